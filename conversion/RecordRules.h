@@ -30,21 +30,68 @@ std::wstring RewriteRecordLine(const std::wstring& line, RecordLayout layout);
 // The same rewrite on a line that arrives in pieces, so that a line of any length needs no more memory
 // than its current piece. Output goes to `emit(const Char* data, std::size_t count)`, in order.
 // Usage per line: BeginLine(); Feed(...) any number of times; EndLine(...).
+//
+// Separators are emitted as soon as the line reaches their column; EndLine adds those it never reached.
+// For Column195 the eight blanks "after column 194" and "at the end of a line of 194 or fewer" are the
+// same place, so one boundary at 194 covers both.
 template <typename Char>
 class RecordRewriter {
 public:
-    explicit RecordRewriter(RecordLayout layout);
+    explicit RecordRewriter(RecordLayout layout) : layout_(layout) {}
 
-    void BeginLine();
+    void BeginLine() { column_ = 0; }
 
     template <typename Emit>
-    void Feed(const Char* data, std::size_t count, Emit&& emit);
+    void Feed(const Char* data, std::size_t count, Emit&& emit)
+    {
+        const unsigned long long lastBoundary = layout_ == RecordLayout::Column195 ? 194 : 23;
+        while (count > 0) {
+            if (column_ >= lastBoundary) {
+                // Past every boundary (the usual case for most of a record): one copy.
+                emit(data, count);
+                column_ += count;
+                return;
+            }
+            const unsigned long long boundary = NextBoundary();
+            const std::size_t take =
+                count < boundary - column_ ? count : static_cast<std::size_t>(boundary - column_);
+            emit(data, take);
+            data += take;
+            count -= take;
+            column_ += take;
+            if (column_ == boundary)
+                emit(Blanks(), boundary == 194 ? RunOfBlanks : 1);
+        }
+    }
 
-    // Emits the separators that the line did not reach and the eight closing blanks where they belong.
     template <typename Emit>
-    void EndLine(Emit&& emit);
+    void EndLine(Emit&& emit)
+    {
+        std::size_t pending = 0;
+        for (unsigned long long singleBlankColumn : {9ull, 14ull, 23ull})
+            if (column_ < singleBlankColumn)
+                ++pending;
+        if (layout_ == RecordLayout::EndPadded || column_ < 194)
+            pending += RunOfBlanks;
+        if (pending > 0)
+            emit(Blanks(), pending);
+    }
 
 private:
+    static constexpr std::size_t RunOfBlanks = 8;
+
+    unsigned long long NextBoundary() const
+    {
+        return column_ < 9 ? 9 : column_ < 14 ? 14 : column_ < 23 ? 23 : 194;
+    }
+
+    // Enough blanks for everything EndLine may owe: three single blanks and the run of eight.
+    static const Char* Blanks()
+    {
+        static const Char blanks[] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+        return blanks;
+    }
+
     RecordLayout layout_;
     unsigned long long column_ = 0;  // characters of the current line seen so far
 };

@@ -1,0 +1,53 @@
+#ifndef JAROKONV_BUFFERED_WRITER_H
+#define JAROKONV_BUFFERED_WRITER_H
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+
+// Collects the many small pieces of converted lines and hands them to the file in full blocks. What is
+// still buffered reaches the file only through Flush: a run that fails leaves out what had not reached it.
+template <typename File>
+class BufferedWriter {
+public:
+    BufferedWriter(File& file, std::size_t capacity)
+        : file_(file), buffer_(new char[capacity]), capacity_(capacity)
+    {
+    }
+
+    void Write(const char* data, std::size_t count)
+    {
+        // A piece at least as large as the buffer goes straight to the file when nothing waits before it.
+        if (used_ == 0 && count >= capacity_) {
+            file_.Write(data, count);
+            return;
+        }
+        while (count > 0) {
+            const std::size_t room = capacity_ - used_;
+            const std::size_t take = count < room ? count : room;
+            std::memcpy(buffer_.get() + used_, data, take);
+            used_ += take;
+            data += take;
+            count -= take;
+            if (used_ == capacity_)
+                Flush();
+        }
+    }
+
+    void Flush()
+    {
+        if (used_ == 0)
+            return;
+        const std::size_t count = used_;
+        used_ = 0;  // a failed write is not retried
+        file_.Write(buffer_.get(), count);
+    }
+
+private:
+    File& file_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_;
+    std::size_t used_ = 0;
+};
+
+#endif

@@ -1,0 +1,94 @@
+#include "ConvertReportFile.h"
+
+#include "BufferedWriter.h"
+#include "ByteLineConverter.h"
+#include "FileLayer.h"
+#include "InOutError.h"
+#include "LineReader.h"
+#include "RecordRules.h"
+
+#include <climits>
+#include <cstdint>
+#include <memory>
+
+#ifdef _WIN32
+#include "MultiByteLineConverter.h"
+
+#include <windows.h>
+#endif
+
+namespace {
+
+// Large blocks keep the number of system calls small; they are allocated once per run, on the heap,
+// because a run may start another run from within ProcessPendingEvents.
+const std::size_t BlockSize = 256 * 1024;
+
+// The low 32 bits of the size, divided unsigned: the progress display's own arithmetic.
+int ProgressMaximumFor(std::uint64_t size) { return static_cast<int>(static_cast<std::uint32_t>(size) / 128); }
+
+// 2 × n, held at INT_MAX: the counter is 64 bits wide so that later lines of a huge file are never taken
+// for header lines again.
+int ProgressPositionFor(long long lineCount)
+{
+    return lineCount > INT_MAX / 2 ? INT_MAX : static_cast<int>(2 * lineCount);
+}
+
+template <typename LineConverter>
+void CopyLines(InputFile& input, LineConverter& converter, ProgressSink& progress)
+{
+    std::unique_ptr<char[]> block(new char[BlockSize]);
+    LineReader<InputFile> reader(input, block.get(), BlockSize);
+    long long lineCount = 0;
+    while (!reader.AtEnd()) {
+        ++lineCount;
+        converter.BeginLine(lineCount > HeaderLineCount);
+        reader.ReadLine([&converter](const char* data, std::size_t count) { converter.Feed(data, count); });
+        converter.EndLine();
+        progress.SetPosition(ProgressPositionFor(lineCount));
+        progress.ProcessPendingEvents();
+    }
+}
+
+#ifdef _WIN32
+// The ANSI code page as it was when the program started; it never changes during the program's life.
+const UINT StartupAnsiCodePage = GetACP();
+
+bool IsSingleByteCodePage(UINT codePage)
+{
+    CPINFO info;
+    return !GetCPInfo(codePage, &info) || info.MaxCharSize == 1;
+}
+#endif
+
+void ConvertLines(InputFile& input, BufferedWriter<OutputFile>& output, RecordLayout layout, ProgressSink& progress)
+{
+#ifdef _WIN32
+    if (!IsSingleByteCodePage(StartupAnsiCodePage)) {
+        MultiByteLineConverter<BufferedWriter<OutputFile>> converter(StartupAnsiCodePage, output, layout);
+        CopyLines(input, converter, progress);
+        return;
+    }
+#endif
+    ByteLineConverter<BufferedWriter<OutputFile>> converter(output, layout);
+    CopyLines(input, converter, progress);
+}
+
+}  // namespace
+
+void ConvertReportFile(const NativeString& reportPath, ProgressSink& progress)
+{
+    CheckPathLength(reportPath);
+    const NativeString backupPath = BackupFileName(reportPath);
+    RenameNoReplace(reportPath, backupPath);
+
+    InputFile input(backupPath);
+    progress.SetMaximum(ProgressMaximumFor(input.Size()));
+    OutputFile output(reportPath);
+    BufferedWriter<OutputFile> writer(output, BlockSize);
+
+    ConvertLines(input, writer, RecordLayoutFor(backupPath), progress);
+
+    input.Close();
+    writer.Flush();
+    output.Close();
+}

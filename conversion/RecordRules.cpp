@@ -1,0 +1,84 @@
+#include "RecordRules.h"
+
+namespace {
+
+const std::size_t SplitFromEnd = 4;  // "_OLD" goes before the last four characters
+
+// Byte offset where the last four UTF-8 characters begin, or npos when there are fewer than four.
+// A character starts at every byte that is not a continuation byte (10xxxxxx).
+std::size_t StartOfLastFourUtf8Characters(const std::string& text)
+{
+    std::size_t characters = 0;
+    for (std::size_t i = text.size(); i > 0; --i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i - 1]);
+        if ((byte & 0xC0) != 0x80 && ++characters == SplitFromEnd)
+            return i - 1;
+    }
+    return std::string::npos;
+}
+
+template <typename Char>
+std::basic_string<Char> InsertOld(const std::basic_string<Char>& path, std::size_t splitAt)
+{
+    static const Char old[] = {'_', 'O', 'L', 'D', 0};
+    if (splitAt == std::basic_string<Char>::npos)
+        return old + path;
+    std::basic_string<Char> result = path.substr(0, splitAt);
+    result += old;
+    result.append(path, splitAt, std::basic_string<Char>::npos);
+    return result;
+}
+
+// Only a to z change: a locale-dependent mapping could turn other letters into A, M or B.
+template <typename Char>
+RecordLayout LayoutForLastFour(const std::basic_string<Char>& path)
+{
+    static const char endPaddedSuffix[] = ".AMB";
+    if (path.size() < SplitFromEnd)
+        return RecordLayout::Column195;
+    const Char* lastFour = path.data() + path.size() - SplitFromEnd;
+    for (std::size_t i = 0; i < SplitFromEnd; ++i) {
+        Char c = lastFour[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<Char>(c - 'a' + 'A');
+        if (c != static_cast<Char>(endPaddedSuffix[i]))
+            return RecordLayout::Column195;
+    }
+    return RecordLayout::EndPadded;
+}
+
+template <typename Char>
+std::basic_string<Char> Rewrite(const std::basic_string<Char>& line, RecordLayout layout)
+{
+    std::basic_string<Char> result;
+    result.reserve(line.size() + 11);
+    auto append = [&result](const Char* data, std::size_t count) { result.append(data, count); };
+    RecordRewriter<Char> rewriter(layout);
+    rewriter.BeginLine();
+    rewriter.Feed(line.data(), line.size(), append);
+    rewriter.EndLine(append);
+    return result;
+}
+
+}  // namespace
+
+std::wstring BackupFileName(const std::wstring& reportPath)
+{
+    return InsertOld(reportPath, reportPath.size() < SplitFromEnd ? std::wstring::npos
+                                                                  : reportPath.size() - SplitFromEnd);
+}
+
+std::string BackupFileName(const std::string& reportPath)
+{
+    return InsertOld(reportPath, StartOfLastFourUtf8Characters(reportPath));
+}
+
+RecordLayout RecordLayoutFor(const std::wstring& backupPath) { return LayoutForLastFour(backupPath); }
+
+// Every byte of ".AMB" is ASCII, so comparing the last four bytes is the same as comparing the last four
+// UTF-8 characters: a multi-byte character among them can never match.
+RecordLayout RecordLayoutFor(const std::string& backupPath) { return LayoutForLastFour(backupPath); }
+
+std::string RewriteRecordLine(const std::string& line, RecordLayout layout) { return Rewrite(line, layout); }
+
+std::wstring RewriteRecordLine(const std::wstring& line, RecordLayout layout) { return Rewrite(line, layout); }
