@@ -1,0 +1,65 @@
+#include "ConvertFiles.h"
+
+#include "ConsoleText.h"
+#include "InOutError.h"
+#include "TerminalProgress.h"
+
+#include <exception>
+#include <new>
+
+namespace {
+
+// Runs one conversion; returns the failure's message, or nothing when the file was converted.
+// Not only file errors: running out of memory on one file must not end the whole batch.
+bool TryConvert(const NativeString& path, const ConvertFunction& convert, ProgressSink& progress,
+                NativeString& failure)
+{
+    try {
+        convert(path, progress);
+        return true;
+    } catch (const EInOutError& error) {
+        failure = error.Message();
+    } catch (const std::bad_alloc&) {
+        failure = NATIVE_TEXT("Out of memory");
+    } catch (const std::exception& error) {
+        failure = FromUtf8(error.what());
+    } catch (...) {
+        failure = NATIVE_TEXT("Unknown failure");
+    }
+    return false;
+}
+
+}  // namespace
+
+NativeString FileNamePart(const NativeString& path)
+{
+#ifdef _WIN32
+    const std::size_t separator = path.find_last_of(L"\\/:");
+#else
+    const std::size_t separator = path.find_last_of('/');
+#endif
+    return separator == NativeString::npos ? path : path.substr(separator + 1);
+}
+
+int ConvertFiles(const std::vector<NativeString>& paths, const ConvertFunction& convert)
+{
+    const bool showProgress = IsTerminal(StandardStream::Error);
+    int status = 0;
+    for (const NativeString& path : paths) {
+        NativeString failure;
+        bool converted;
+        {
+            TerminalProgress progress(showProgress);
+            converted = TryConvert(path, convert, progress, failure);
+        }  // the bar is cleared here, before the result line
+        if (converted) {
+            WriteText(StandardStream::Output,
+                      NATIVE_TEXT("A ") + FileNamePart(path) + NATIVE_TEXT(" elkészült.") + LineBreak);
+        } else {
+            WriteText(StandardStream::Error,
+                      NATIVE_TEXT("amconv: ") + path + NATIVE_TEXT(": ") + ErrorBoxText(failure) + LineBreak);
+            status = 1;
+        }
+    }
+    return status;
+}

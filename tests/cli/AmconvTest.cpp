@@ -1,0 +1,237 @@
+// End-to-end tests of the amconv program: it is started as a separate process on real files.
+
+#include "RunProgram.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef _WIN32
+const std::string NewLine = "\r\n";
+
+// amconv.exe is built beside this test program.
+fs::path AmconvProgram()
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return fs::path(self).parent_path() / "amconv.exe";
+}
+#else
+const std::string NewLine = "\n";
+
+fs::path AmconvProgram()
+{
+    return AMCONV_PATH;
+}
+#endif
+
+fs::path SampleFile(const std::string& name)
+{
+    return fs::path(SAMPLES_DIR) / name;
+}
+
+ProgramResult RunAmconv(const std::vector<std::string>& arguments, const TestFolder& folder)
+{
+    return RunProgram(AmconvProgram(), arguments, folder.Path());
+}
+
+// What a well-formed sample (CR LF after every line) must become, worked out with plain substrings:
+// eight header lines as they are, then each record with blanks after columns 9, 14 and 23 and eight
+// blanks at its end (".AMB") or before column 195 (any other name).
+std::string ExpectedConversion(const std::string& report, bool endPadded)
+{
+    const std::string eightBlanks(8, ' ');
+    std::string converted;
+    int lineNumber = 0;
+    for (std::size_t start = 0; start < report.size();) {
+        const std::size_t end = report.find("\r\n", start);
+        std::string line = report.substr(start, end - start);
+        start = end + 2;
+        if (++lineNumber > 8) {
+            const std::string head =
+                line.substr(0, 9) + " " + line.substr(9, 5) + " " + line.substr(14, 9) + " ";
+            line = endPadded ? head + line.substr(23) + eightBlanks
+                             : head + line.substr(23, 171) + eightBlanks + line.substr(194);
+        }
+        converted += line + "\r\n";
+    }
+    return converted;
+}
+
+struct SampleCase {
+    const char* name;
+    const char* backupName;
+    bool endPadded;
+};
+
+class AmconvSample : public testing::TestWithParam<SampleCase> {};
+
+TEST_P(AmconvSample, ConvertsInPlaceAndKeepsTheOriginalAsBackup)
+{
+    const SampleCase sample = GetParam();
+    TestFolder folder;
+    const std::string original = ReadBytes(SampleFile(sample.name));
+    WriteBytes(folder / sample.name, original);
+
+    const ProgramResult result = RunAmconv({Utf8(folder / sample.name)}, folder);
+
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput, "A " + std::string(sample.name) + " elkészült." + NewLine);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(ReadBytes(folder / sample.backupName), original);
+    const std::string converted = ReadBytes(folder / sample.name);
+    EXPECT_EQ(converted.size(), original.size() + 11 * (std::count(original.begin(), original.end(), '\n') - 8));
+    EXPECT_TRUE(converted == ExpectedConversion(original, sample.endPadded))
+        << "the converted " << sample.name << " differs from the expected bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, AmconvSample,
+                         testing::Values(SampleCase{"MINTA01.AMB", "MINTA01_OLD.AMB", true},
+                                         SampleCase{"MINTA01.AM1", "MINTA01_OLD.AM1", false}),
+                         [](const testing::TestParamInfo<SampleCase>& info) {
+                             return std::string(info.param.endPadded ? "EndPadded" : "Column195");
+                         });
+
+TEST(Amconv, NamesTheFileWithItsAccentsAfterTheLastSeparator)
+{
+    TestFolder folder;
+    const std::string name = "ÁRVÍZTŰRŐ tükörfúrógép ŐÜÖ.AMB";
+    WriteBytes(folder / name, ReadBytes(SampleFile("MINTA01.AMB")));
+
+    const ProgramResult result = RunAmconv({Utf8(folder / name)}, folder);
+
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput, "A " + name + " elkészült." + NewLine);
+    EXPECT_TRUE(fs::exists(folder / "ÁRVÍZTŰRŐ tükörfúrógép ŐÜÖ_OLD.AMB"));
+}
+
+TEST(Amconv, ReportsFailedFilesAndGoesOnWithTheOthers)
+{
+    TestFolder folder;
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AM1"));
+    WriteBytes(folder / "first.AMB", sample);
+    WriteBytes(folder / "taken.AM1", "report\r\n");
+    WriteBytes(folder / "taken_OLD.AM1", "earlier backup\r\n");
+    WriteBytes(folder / "last.AM1", sample);
+    const std::string missing = Utf8(folder / "missing.AMB");
+    const std::string taken = Utf8(folder / "taken.AM1");
+
+    const ProgramResult result =
+        RunAmconv({Utf8(folder / "first.AMB"), missing, taken, Utf8(folder / "last.AM1")}, folder);
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardOutput,
+              "A first.AMB elkészült." + NewLine + "A last.AM1 elkészült." + NewLine);
+    EXPECT_EQ(result.standardError, "amconv: " + missing + ": The specified file was not found." + NewLine +
+                                        "amconv: " + taken + ": I/O error 183." + NewLine);
+    // The failure in the middle stopped neither file around it, and changed nothing of its own.
+    EXPECT_TRUE(ReadBytes(folder / "first.AMB") == ExpectedConversion(sample, true));
+    EXPECT_TRUE(ReadBytes(folder / "last.AM1") == ExpectedConversion(sample, false));
+    EXPECT_EQ(ReadBytes(folder / "taken.AM1"), "report\r\n");
+    EXPECT_EQ(ReadBytes(folder / "taken_OLD.AM1"), "earlier backup\r\n");
+    EXPECT_FALSE(fs::exists(folder / "missing.AMB"));
+    EXPECT_FALSE(fs::exists(folder / "missing_OLD.AMB"));
+}
+
+TEST(Amconv, UsageErrorsExitWithTwoAndConvertNothing)
+{
+    const std::vector<std::vector<std::string>> usageErrors = {
+        {},
+        {"--"},
+        {"-x", "report.AMB"},
+        {"report.AMB", "--verbose"},
+        {"--help=all"},
+    };
+    for (const auto& arguments : usageErrors) {
+        TestFolder folder;
+        WriteBytes(folder / "report.AMB", "header\r\n");
+        std::string shown;
+        for (const std::string& argument : arguments) {
+            shown += " '" + argument + "'";
+        }
+        SCOPED_TRACE("amconv" + shown);
+
+        const ProgramResult result = RunAmconv(arguments, folder);
+
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(result.standardError.rfind("amconv: ", 0), 0u) << result.standardError;
+        EXPECT_NE(result.standardError.find("--help"), std::string::npos) << result.standardError;
+        EXPECT_EQ(ReadBytes(folder / "report.AMB"), "header\r\n");
+        EXPECT_FALSE(fs::exists(folder / "report_OLD.AMB"));
+    }
+}
+
+TEST(Amconv, DoubleDashMakesEveryLaterArgumentAFile)
+{
+    TestFolder folder;
+    WriteBytes(folder / "--help.AMB", "header\r\n");
+    WriteBytes(folder / "-x.AM1", "header\r\n");
+
+    const ProgramResult result = RunAmconv({"--", "--help.AMB", "-x.AM1"}, folder);
+
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput, "A --help.AMB elkészült." + NewLine + "A -x.AM1 elkészült." + NewLine);
+    EXPECT_TRUE(fs::exists(folder / "--help_OLD.AMB"));
+    EXPECT_TRUE(fs::exists(folder / "-x_OLD.AM1"));
+}
+
+TEST(Amconv, HelpAndVersionGoToStandardOutput)
+{
+    TestFolder folder;
+    WriteBytes(folder / "report.AMB", "header\r\n");
+
+    const ProgramResult help = RunAmconv({"--help", "report.AMB"}, folder);
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_EQ(help.standardOutput.rfind("Usage: amconv [--] FILE..." + NewLine, 0), 0u) << help.standardOutput;
+    EXPECT_EQ(help.standardError, "");
+    EXPECT_FALSE(fs::exists(folder / "report_OLD.AMB")) << "--help converted a file";
+
+    const ProgramResult version = RunAmconv({"--version"}, folder);
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.standardOutput, "amconv 1.0.0" + NewLine);
+    EXPECT_EQ(version.standardError, "");
+}
+
+#ifndef _WIN32
+TEST(Amconv, DrawsProgressOnATerminalOnlyWhenThePercentageChangesAndClearsIt)
+{
+    TestFolder folder;
+    WriteBytes(folder / "MINTA01.AMB", ReadBytes(SampleFile("MINTA01.AMB")));
+
+    const ProgramResult result = RunWithTerminalError(AmconvProgram(), {"MINTA01.AMB"}, folder.Path());
+
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput, "A MINTA01.AMB elkészült.\n");
+    // 300 records report 300 positions; the bar must show each percentage once, in order.
+    const std::regex drawn(R"(\r\[[#.]{40}\] +([0-9]+)%)");
+    std::vector<int> percentages;
+    for (auto it = std::sregex_iterator(result.standardError.begin(), result.standardError.end(), drawn);
+         it != std::sregex_iterator(); ++it) {
+        percentages.push_back(std::stoi((*it)[1]));
+    }
+    ASSERT_FALSE(percentages.empty()) << "no progress bar on the terminal";
+    EXPECT_EQ(percentages.front(), 0);
+    EXPECT_EQ(percentages.back(), 100);
+    EXPECT_TRUE(std::adjacent_find(percentages.begin(), percentages.end(), std::greater_equal<int>()) ==
+                percentages.end())
+        << "a percentage was drawn twice or went back";
+    EXPECT_LE(percentages.size(), 101u);
+    // Last comes the clearing: blanks over the bar, and the cursor back at the start of the line.
+    EXPECT_TRUE(std::regex_search(result.standardError, std::regex(R"(100%\r {47}\r$)")))
+        << "the bar was not cleared at the end";
+}
+
+#endif
+
+}  // namespace

@@ -1,0 +1,85 @@
+// The per-file loop of amconv with stand-in conversions: every kind of failure is reported for its file
+// and the batch goes on.
+
+#include "ConvertFiles.h"
+#include "InOutError.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+#ifdef _WIN32
+const std::string NewLine = "\r\n";
+#else
+const std::string NewLine = "\n";
+#endif
+
+struct FailureCase {
+    const char* what;
+    std::function<void()> fail;
+    const char* expectedText;
+};
+
+TEST(ConvertFiles, EveryKindOfFailureIsReportedForItsFileAndTheNextFileStillRuns)
+{
+    const std::vector<FailureCase> cases = {
+        {"file error", [] { throw EInOutError(5); }, "File access denied."},
+        {"file error with period", [] { throw EInOutError(183); }, "I/O error 183."},
+        {"out of memory", [] { throw std::bad_alloc(); }, "Out of memory."},
+        {"other exception", [] { throw std::runtime_error("broken pipe."); }, "broken pipe."},
+        {"not an exception class", [] { throw 42; }, "Unknown failure."},
+    };
+    for (const FailureCase& failure : cases) {
+        SCOPED_TRACE(failure.what);
+        std::vector<NativeString> converted;
+        const ConvertFunction convert = [&](const NativeString& path, ProgressSink& progress) {
+            progress.SetMaximum(10);
+            progress.SetPosition(2);
+            if (path == NATIVE_TEXT("dir/bad.AMB")) {
+                failure.fail();
+            }
+            converted.push_back(path);
+        };
+
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = ConvertFiles({NATIVE_TEXT("dir/bad.AMB"), NATIVE_TEXT("dir/good.AM1")}, convert);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(converted, std::vector<NativeString>{NATIVE_TEXT("dir/good.AM1")});
+        EXPECT_EQ(out, "A good.AM1 elkészült." + NewLine);
+        EXPECT_EQ(err, "amconv: dir/bad.AMB: " + std::string(failure.expectedText) + NewLine);
+    }
+}
+
+TEST(ConvertFiles, FileNamePartFollowsTheLastSeparatorOfThisSystem)
+{
+    struct NameCase {
+        NativeString path;
+        NativeString name;
+    };
+    const std::vector<NameCase> cases = {
+        {NATIVE_TEXT("X123.AMB"), NATIVE_TEXT("X123.AMB")},
+        {NATIVE_TEXT("/reports/2024/X123.AMB"), NATIVE_TEXT("X123.AMB")},
+        {NATIVE_TEXT("reports/"), NATIVE_TEXT("")},
+#ifdef _WIN32
+        {L"C:\\reports\\X123.AMB", L"X123.AMB"},
+        {L"C:X123.AMB", L"X123.AMB"},
+        {L"C:\\reports/sub\\X123.AMB", L"X123.AMB"},
+#else
+        {"reports\\X123.AMB", "reports\\X123.AMB"},
+        {"C:X123.AMB", "C:X123.AMB"},
+#endif
+    };
+    for (const NameCase& c : cases) {
+        EXPECT_EQ(FileNamePart(c.path), c.name) << ToUtf8(c.path);
+    }
+}
+
+}  // namespace

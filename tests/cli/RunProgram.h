@@ -1,0 +1,26 @@
+#ifndef JAROKONV_TESTS_RUN_PROGRAM_H
+#define JAROKONV_TESTS_RUN_PROGRAM_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// What a finished program left behind: its exit status and the raw bytes of its two output streams.
+struct ProgramResult {
+    int exitStatus = -1;
+    std::string standardOutput;
+    std::string standardError;
+};
+
+// Runs `program` with UTF-8 `arguments` in `workFolder` and waits for it. Its output streams go to files
+// (no pipe can fill up and stall it); they are left in workFolder as stdout.capture and stderr.capture.
+ProgramResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& workFolder);
+
+#ifndef _WIN32
+// The same, but standard error is a terminal; standardError holds everything drawn on that terminal.
+ProgramResult RunWithTerminalError(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& workFolder);
+#endif
+
+#endif
