@@ -6,17 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <new>
 #include <stdexcept>
 
 namespace {
 
-#ifdef _WIN32
-const std::string NewLine = "\r\n";
-#else
-const std::string NewLine = "\n";
-#endif
+// GoogleTest reads captured output in text mode, which turns CR LF back into LF on Windows; the exact line
+// breaks of each system are checked end to end on the real program.
+std::string Captured(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
 
 struct FailureCase {
     const char* what;
@@ -48,13 +51,13 @@ TEST(ConvertFiles, EveryKindOfFailureIsReportedForItsFileAndTheNextFileStillRuns
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         const int status = ConvertFiles({NATIVE_TEXT("dir/bad.AMB"), NATIVE_TEXT("dir/good.AM1")}, convert);
-        const std::string out = testing::internal::GetCapturedStdout();
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string out = Captured(testing::internal::GetCapturedStdout());
+        const std::string err = Captured(testing::internal::GetCapturedStderr());
 
         EXPECT_EQ(status, 1);
         EXPECT_EQ(converted, std::vector<NativeString>{NATIVE_TEXT("dir/good.AM1")});
-        EXPECT_EQ(out, "A good.AM1 elkészült." + NewLine);
-        EXPECT_EQ(err, "amconv: dir/bad.AMB: " + std::string(failure.expectedText) + NewLine);
+        EXPECT_EQ(out, "A good.AM1 elkészült.\n");
+        EXPECT_EQ(err, "amconv: dir/bad.AMB: " + std::string(failure.expectedText) + "\n");
     }
 }
 
