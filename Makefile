@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 
 PACKAGES := cmake make g++ googletest python3 gawk time util-linux \
             g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 \
-            wine wine64 xvfb xauth imagemagick fonts-wine locales
+            wine wine64 xvfb imagemagick fonts-wine locales
 
 .PHONY: all deps build linux win32 win64 test test-linux test-windows run bench clean
 
