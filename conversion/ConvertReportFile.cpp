@@ -3,12 +3,10 @@
 #include "BufferedWriter.h"
 #include "ByteLineConverter.h"
 #include "FileLayer.h"
-#include "InOutError.h"
 #include "LineReader.h"
+#include "ProgressFigures.h"
 #include "RecordRules.h"
 
-#include <climits>
-#include <cstdint>
 #include <memory>
 
 #ifdef _WIN32
@@ -22,16 +20,6 @@ namespace {
 // Large blocks keep the number of system calls small; they are allocated once per run, on the heap,
 // because a run may start another run from within ProcessPendingEvents.
 const std::size_t BlockSize = 256 * 1024;
-
-// The low 32 bits of the size, divided unsigned: the progress display's own arithmetic.
-int ProgressMaximumFor(std::uint64_t size) { return static_cast<int>(static_cast<std::uint32_t>(size) / 128); }
-
-// 2 × n, held at INT_MAX: the counter is 64 bits wide so that later lines of a huge file are never taken
-// for header lines again.
-int ProgressPositionFor(long long lineCount)
-{
-    return lineCount > INT_MAX / 2 ? INT_MAX : static_cast<int>(2 * lineCount);
-}
 
 template <typename LineConverter>
 void CopyLines(InputFile& input, LineConverter& converter, ProgressSink& progress)

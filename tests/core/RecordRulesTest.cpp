@@ -1,8 +1,226 @@
+// The rules on plain strings: backup names, layouts by name, and the rewrite of one data line.
 #include "RecordRules.h"
 
 #include <gtest/gtest.h>
 
-TEST(RecordRules, PlaceholderUntilTheTablesLand)
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+// A line whose every column holds a character that tells its position, so a misplaced column shows.
+std::string NumberedLine(std::size_t length)
 {
-    EXPECT_EQ(RewriteRecordLine(std::string(""), RecordLayout::EndPadded), std::string(11, ' '));
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string line;
+    for (std::size_t i = 0; i < length; ++i)
+        line += alphabet[i % (sizeof alphabet - 1)];
+    return line;
 }
+
+// Columns first..last (1-based) as far as the line reaches.
+std::string Range(const std::string& line, std::size_t first, std::size_t last)
+{
+    if (first > line.size())
+        return "";
+    return line.substr(first - 1, last - first + 1);
+}
+
+// The record layout written out range by range, independently of the streaming rewriter.
+std::string ExpectedRewrite(const std::string& line, RecordLayout layout)
+{
+    const std::string eight(8, ' ');
+    std::string out = Range(line, 1, 9) + " " + Range(line, 10, 14) + " " + Range(line, 15, 23) + " ";
+    if (layout == RecordLayout::EndPadded)
+        return out + Range(line, 24, std::string::npos - 1) + eight;
+    return out + Range(line, 24, 194) + eight + Range(line, 195, std::string::npos - 1);
+}
+
+TEST(BackupFileName, InsertsOldBeforeTheLastFourCharacters)
+{
+    const struct {
+        const char* report;
+        const char* backup;
+    } cases[] = {
+        {"D:\\jel\\ABC123.AMB", "D:\\jel\\ABC123_OLD.AMB"},
+        {"D:\\jel\\x.AM1", "D:\\jel\\x_OLD.AM1"},
+        {"D:\\jel\\rep.tx", "D:\\jel\\re_OLDp.tx"},         // no search for a dot
+        {"D:\\a\\b_OLD.AMB", "D:\\a\\b_OLD_OLD.AMB"},       // a backup is no special case
+        {"C:\\noextension", "C:\\noexten_OLDsion"},
+        {"abcd", "_OLDabcd"},                               // exactly four: the first part is empty
+        {"abc", "_OLDabc"},                                 // fewer than four: the whole path follows
+        {"a", "_OLDa"},
+        {"", "_OLD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BackupFileName(std::string(c.report)), c.backup) << c.report;
+        EXPECT_EQ(BackupFileName(Widen(c.report)), Widen(c.backup)) << c.report;
+    }
+}
+
+TEST(BackupFileName, CountsUtf8CharactersInTheNarrowForm)
+{
+    const struct {
+        const char* report;
+        const char* backup;
+    } cases[] = {
+        {u8"/jel/rep.ÁMŐ", u8"/jel/rep_OLD.ÁMŐ"},
+        {u8"/jel/árvíz.AMB", u8"/jel/árvíz_OLD.AMB"},
+        {u8"xéáőú", u8"x_OLDéáőú"},
+        {u8"éáőú", u8"_OLDéáőú"},
+        {u8"éáő", u8"_OLDéáő"},  // three characters in six bytes: still fewer than four
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BackupFileName(std::string(c.report)), c.backup) << c.report;
+}
+
+TEST(BackupFileName, CountsUtf16UnitsInTheWideForm)
+{
+    EXPECT_EQ(BackupFileName(std::wstring(L"D:\\jel\\rep.\u00c1M\u0150")), L"D:\\jel\\rep_OLD.\u00c1M\u0150");
+    EXPECT_EQ(BackupFileName(std::wstring(L"\u00e9\u00e1\u0151")), L"_OLD\u00e9\u00e1\u0151");
+}
+
+TEST(RecordLayoutFor, ChoosesByTheLastFourCharactersInAsciiUpperCase)
+{
+    const struct {
+        const char* name;
+        RecordLayout layout;
+    } cases[] = {
+        {"D:\\jel\\A123_OLD.AMB", RecordLayout::EndPadded},
+        {"D:\\jel\\A123_OLD.amb", RecordLayout::EndPadded},
+        {"D:\\jel\\A123_OLD.Amb", RecordLayout::EndPadded},
+        {"D:\\jel\\A123_OLD.aMb", RecordLayout::EndPadded},
+        {".AMB", RecordLayout::EndPadded},
+        {"D:\\jel\\A123_OLD.AM1", RecordLayout::Column195},
+        {"D:\\jel\\A123_OLD.AM2", RecordLayout::Column195},
+        {"D:\\jel\\A123_OLD.AMX", RecordLayout::Column195},
+        {"D:\\jel\\A123_OLD.TXT", RecordLayout::Column195},
+        {"D:\\jel\\notanAMB", RecordLayout::Column195},     // no extension at all
+        {"D:\\jel\\A123_OLD.AMB ", RecordLayout::Column195},
+        {"D:\\jel\\A123.AMBX", RecordLayout::Column195},
+        {"AMB", RecordLayout::Column195},
+        {"", RecordLayout::Column195},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RecordLayoutFor(std::string(c.name)), c.layout) << c.name;
+        EXPECT_EQ(RecordLayoutFor(Widen(c.name)), c.layout) << c.name;
+    }
+}
+
+TEST(RecordLayoutFor, ChangesNoLetterBeyondAToZ)
+{
+    // A locale-aware upper-casing could turn these into ".AMB"; the rule does not.
+    EXPECT_EQ(RecordLayoutFor(std::wstring(L"x.\u00e1mb")), RecordLayout::Column195);
+    EXPECT_EQ(RecordLayoutFor(std::wstring(L"x.\uff21MB")), RecordLayout::Column195);  // full-width A
+    EXPECT_EQ(RecordLayoutFor(std::string(u8"x.ámb")), RecordLayout::Column195);
+}
+
+TEST(RewriteRecordLine, ExamplesOfTheRecordLayout)
+{
+    const std::string abcd = std::string(9, 'A') + std::string(5, 'B') + std::string(9, 'C') + "DDDD";
+    const std::string converted =
+        std::string(9, 'A') + " " + std::string(5, 'B') + " " + std::string(9, 'C') + " DDDD" + std::string(8, ' ');
+    for (RecordLayout layout : {RecordLayout::EndPadded, RecordLayout::Column195}) {
+        EXPECT_EQ(RewriteRecordLine(abcd, layout), converted);
+        EXPECT_EQ(converted.size(), 38u);
+        EXPECT_EQ(RewriteRecordLine(std::string(), layout), std::string(11, ' '));
+        EXPECT_EQ(RewriteRecordLine(std::string("12345"), layout), "12345" + std::string(11, ' '));
+    }
+}
+
+TEST(RewriteRecordLine, ColumnBoundariesInBothLayouts)
+{
+    const std::vector<std::size_t> lengths = {0,  1,  5,  8,   9,   10,  13,  14,  15,  22,  23, 24,
+                                              25, 100, 193, 194, 195, 196, 254, 300, 1000};
+    for (RecordLayout layout : {RecordLayout::EndPadded, RecordLayout::Column195}) {
+        for (std::size_t length : lengths) {
+            const std::string line = NumberedLine(length);
+            const std::string out = RewriteRecordLine(line, layout);
+            EXPECT_EQ(out, ExpectedRewrite(line, layout)) << "length " << length;
+            EXPECT_EQ(out.size(), length + 11) << "length " << length;
+        }
+    }
+}
+
+TEST(RewriteRecordLine, WhereTheBlanksStand)
+{
+    const std::string line = NumberedLine(300);
+    for (RecordLayout layout : {RecordLayout::EndPadded, RecordLayout::Column195}) {
+        const std::string out = RewriteRecordLine(line, layout);
+        // Output columns 10, 16 and 26 (1-based) are the single blanks; input 10, 15 and 24 move behind them.
+        EXPECT_EQ(out[9], ' ');
+        EXPECT_EQ(out[15], ' ');
+        EXPECT_EQ(out[25], ' ');
+        EXPECT_EQ(out[10], line[9]);
+        EXPECT_EQ(out[16], line[14]);
+        EXPECT_EQ(out[26], line[23]);
+    }
+    const std::string column195 = RewriteRecordLine(line, RecordLayout::Column195);
+    ASSERT_EQ(column195.size(), 311u);
+    EXPECT_EQ(column195.substr(197, 8), std::string(8, ' '));  // output columns 198 to 205
+    EXPECT_EQ(column195[205], line[194]);                      // input column 195 at output column 206
+    const std::string endPadded = RewriteRecordLine(line, RecordLayout::EndPadded);
+    EXPECT_EQ(endPadded.substr(303), std::string(8, ' '));
+}
+
+TEST(RewriteRecordLine, LayoutsAgreeUpTo194CharactersAndPartAt195)
+{
+    const std::string line194 = NumberedLine(194);
+    EXPECT_EQ(RewriteRecordLine(line194, RecordLayout::Column195), RewriteRecordLine(line194, RecordLayout::EndPadded));
+    const std::string line195 = NumberedLine(195);
+    const std::string column195 = RewriteRecordLine(line195, RecordLayout::Column195);
+    const std::string endPadded = RewriteRecordLine(line195, RecordLayout::EndPadded);
+    EXPECT_EQ(column195.back(), line195.back());
+    EXPECT_EQ(column195.substr(197, 8), std::string(8, ' '));
+    EXPECT_EQ(endPadded.substr(endPadded.size() - 9), line195.back() + std::string(8, ' '));
+}
+
+TEST(RewriteRecordLine, WideLinesCountUtf16Units)
+{
+    std::wstring line(9, L'\u00c1');
+    line += L"\u0150\u0150\u0150\u0150\u0150";
+    EXPECT_EQ(RewriteRecordLine(line, RecordLayout::EndPadded),
+              std::wstring(9, L'\u00c1') + L" " + std::wstring(5, L'\u0150') + L" " + L" " + std::wstring(8, L' '));
+}
+
+TEST(RecordRewriter, EveryTwoWaySplitGivesTheWholeLine)
+{
+    for (RecordLayout layout : {RecordLayout::EndPadded, RecordLayout::Column195}) {
+        for (std::size_t length : {0u, 9u, 23u, 194u, 195u, 260u}) {
+            const std::string line = NumberedLine(length);
+            const std::string whole = RewriteRecordLine(line, layout);
+            RecordRewriter<char> rewriter(layout);
+            for (std::size_t split = 0; split <= length; ++split) {
+                std::string out;
+                auto append = [&out](const char* data, std::size_t count) { out.append(data, count); };
+                rewriter.BeginLine();
+                rewriter.Feed(line.data(), split, append);
+                rewriter.Feed(line.data() + split, length - split, append);
+                rewriter.EndLine(append);
+                ASSERT_EQ(out, whole) << "length " << length << ", split at " << split;
+            }
+        }
+    }
+}
+
+TEST(RecordRewriter, PiecesOfEverySizeGiveTheWholeLine)
+{
+    const std::string line = NumberedLine(400);
+    for (RecordLayout layout : {RecordLayout::EndPadded, RecordLayout::Column195}) {
+        const std::string whole = RewriteRecordLine(line, layout);
+        RecordRewriter<char> rewriter(layout);
+        for (std::size_t piece = 1; piece <= line.size(); ++piece) {
+            std::string out;
+            auto append = [&out](const char* data, std::size_t count) { out.append(data, count); };
+            rewriter.BeginLine();
+            for (std::size_t at = 0; at < line.size(); at += piece)
+                rewriter.Feed(line.data() + at, std::min(piece, line.size() - at), append);
+            rewriter.EndLine(append);
+            ASSERT_EQ(out, whole) << "pieces of " << piece;
+        }
+    }
+}
+
+}  // namespace

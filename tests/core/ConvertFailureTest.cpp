@@ -1,0 +1,235 @@
+// Runs that fail: the code and message they end with, and what they leave on disk.
+#include "ConvertReportFile.h"
+#include "InOutError.h"
+#include "RecordRules.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const std::string SmallReport =
+    "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\nh7\r\nh8\r\nAAAAAAAAABBBBBCCCCCCCCCDDDD\r\nsecond record\r\n";
+
+using Contents = std::vector<NativeString>;
+
+class ConvertFailure : public testing::Test {
+protected:
+    // Runs a conversion that must fail and returns its error; a run that succeeds fails the test.
+    EInOutError FailingRun(const NativeString& report)
+    {
+        try {
+            ConvertReportFile(report, sink);
+        } catch (const EInOutError& error) {
+            return error;
+        }
+        ADD_FAILURE() << "the run succeeded on " << ToUtf8(report);
+        return EInOutError(0);
+    }
+
+    TempFolder folder;
+    RecordingSink sink;
+};
+
+TEST_F(ConvertFailure, MissingFileFailsWith2AndChangesNothing)
+{
+    WriteBytes(folder.File(NATIVE_TEXT("other.AMB")), SmallReport);
+    const EInOutError error = FailingRun(folder.File(NATIVE_TEXT("typed.AMB")));
+    EXPECT_EQ(error.Code(), 2);
+    EXPECT_EQ(error.Message(), NATIVE_TEXT("The specified file was not found"));
+    EXPECT_EQ(FolderContents(folder.Path()), Contents{NATIVE_TEXT("other.AMB")});
+    EXPECT_TRUE(sink.maxima.empty());
+}
+
+TEST_F(ConvertFailure, ExistingBackupFailsWith183AndChangesNothing)
+{
+    const NativeString report = folder.File(NATIVE_TEXT("A.AMB"));
+    const NativeString backup = folder.File(NATIVE_TEXT("A_OLD.AMB"));
+    WriteBytes(report, SmallReport);
+    WriteBytes(backup, "an older backup");
+    const EInOutError error = FailingRun(report);
+    EXPECT_EQ(error.Code(), 183);
+    EXPECT_EQ(ErrorBoxText(error.Message()), NATIVE_TEXT("I/O error 183."));
+    EXPECT_EQ(ReadBytes(report), SmallReport);
+    EXPECT_EQ(ReadBytes(backup), "an older backup");
+}
+
+TEST_F(ConvertFailure, ConvertingTheSameFileTwiceFailsWith183)
+{
+    const NativeString report = folder.File(NATIVE_TEXT("T.AM1"));
+    WriteBytes(report, SmallReport);
+    ConvertReportFile(report, sink);
+    const std::string converted = ReadBytes(report);
+    EXPECT_EQ(FailingRun(report).Code(), 183);
+    EXPECT_EQ(ReadBytes(report), converted);
+    EXPECT_EQ(ReadBytes(BackupFileName(report)), SmallReport);
+    EXPECT_EQ(FolderContents(folder.Path()).size(), 2u);
+}
+
+// A path of exactly `length` characters inside the folder (ASCII, so characters are bytes and units).
+NativeString PathOfLength(const TempFolder& folder, std::size_t length)
+{
+    const NativeString start = folder.File(NATIVE_TEXT("p"));
+    return start + NativeString(length - start.size() - 4, NATIVE_TEXT('x')) + NATIVE_TEXT(".AMB");
+}
+
+TEST_F(ConvertFailure, PathOver259CharactersFailsWith3BeforeAnythingIsRenamed)
+{
+    const NativeString tooLong = PathOfLength(folder, 260);
+    ASSERT_EQ(tooLong.size(), 260u);
+    WriteBytes(tooLong, SmallReport);
+    const EInOutError error = FailingRun(tooLong);
+    EXPECT_EQ(error.Code(), 3);
+    EXPECT_EQ(error.Message(), NATIVE_TEXT("Invalid file name - ") + tooLong);
+    EXPECT_EQ(FolderContents(folder.Path()).size(), 1u);
+    EXPECT_EQ(ReadBytes(tooLong), SmallReport);
+
+    const NativeString longest = PathOfLength(folder, 259);
+    WriteBytes(longest, SmallReport);
+    ConvertReportFile(longest, sink);
+    EXPECT_EQ(ReadBytes(BackupFileName(longest)), SmallReport);
+}
+
+TEST_F(ConvertFailure, SecondRunOnTheFilesOfARunningOneFailsWith32)
+{
+    const NativeString report = folder.File(NATIVE_TEXT("R.AMB"));
+    const NativeString backup = BackupFileName(report);
+    WriteBytes(report, SmallReport);
+    std::vector<int> secondRunCodes;
+    sink.onEvents = [&] {
+        if (!secondRunCodes.empty())
+            return;
+        RecordingSink innerSink;
+        for (const NativeString& path : {backup, report}) {
+            try {
+                ConvertReportFile(path, innerSink);
+                secondRunCodes.push_back(0);
+            } catch (const EInOutError& error) {
+                secondRunCodes.push_back(error.Code());
+            }
+        }
+    };
+    ConvertReportFile(report, sink);
+
+    EXPECT_EQ(secondRunCodes, (std::vector<int>{32, 32}));
+    EXPECT_EQ(sink.positions.size(), 10u);  // the first run went on to its end
+    EXPECT_EQ(ReadBytes(backup), SmallReport);
+    EXPECT_EQ(ReadBytes(report).substr(0, 32), "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\nh7\r\nh8\r\n");
+    EXPECT_EQ(FolderContents(folder.Path()), (Contents{NATIVE_TEXT("R.AMB"), NATIVE_TEXT("R_OLD.AMB")}));
+}
+
+TEST_F(ConvertFailure, FolderChosenAsReportIsRenamedThenRefusedWith5)
+{
+    // Windows opens no folder as a file; the rename before it has happened, as the run's steps say.
+    const NativeString report = folder.File(NATIVE_TEXT("F.AMB"));
+    ASSERT_TRUE(CreateFolder(report));
+    EXPECT_EQ(FailingRun(report).Code(), 5);
+    EXPECT_EQ(FolderContents(folder.Path()), Contents{NATIVE_TEXT("F_OLD.AMB")});
+}
+
+#ifndef _WIN32
+
+// Runs `run` as the unprivileged user "nobody" when the tests run as root (root passes every permission
+// check), directly otherwise. Returns the error code the run ended with, 0 for success.
+int ErrorCodeAsUnprivilegedUser(const std::function<void()>& run)
+{
+    auto codeOf = [&run]() {
+        try {
+            run();
+            return 0;
+        } catch (const EInOutError& error) {
+            return error.Code();
+        }
+    };
+    if (geteuid() != 0)
+        return codeOf();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int nobody = 65534;
+        if (setresgid(nobody, nobody, nobody) != 0 || setresuid(nobody, nobody, nobody) != 0)
+            _exit(254);
+        _exit(codeOf() & 0xFF);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(ConvertFailure, RenameWithoutRightsFailsWith5AndChangesNothing)
+{
+    const NativeString report = folder.File("N.AMB");
+    WriteBytes(report, SmallReport);
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0555), 0);  // others may look, nobody may rename
+    const int code = ErrorCodeAsUnprivilegedUser([&] {
+        RecordingSink childSink;
+        ConvertReportFile(report, childSink);
+    });
+    chmod(folder.Path().c_str(), 0755);
+    EXPECT_EQ(code, 5);
+    EXPECT_EQ(FolderContents(folder.Path()), Contents{"N.AMB"});
+    EXPECT_EQ(ReadBytes(report), SmallReport);
+}
+
+// A tmpfs of 256 KiB mounted for one test and unmounted again whatever happens.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const std::string& path) : path_(path)
+    {
+        mkdir(path_.c_str(), 0755);
+        if (mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=256k") != 0)
+            refusal_ = std::strerror(errno);
+    }
+    ~SmallFileSystem()
+    {
+        if (refusal_.empty())
+            umount2(path_.c_str(), MNT_DETACH);
+    }
+    const std::string& Refusal() const { return refusal_; }
+
+private:
+    std::string path_;
+    std::string refusal_;
+};
+
+TEST_F(ConvertFailure, FullDiskFailsWith112AndKeepsTheBackup)
+{
+    SmallFileSystem disk(folder.File("disk"));
+    if (!disk.Refusal().empty())
+        GTEST_SKIP() << "mounting a tmpfs was refused: " << disk.Refusal();
+    // 160 KiB of report and a larger converted text do not both fit into 256 KiB.
+    const std::string header = "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\nh7\r\nh8\r\n";
+    const std::string record(254, 'd');
+    std::string input = header;
+    std::string converted = header;
+    while (input.size() < 160 * 1024) {
+        input += record + "\r\n";
+        converted += RewriteRecordLine(record, RecordLayout::Column195) + "\r\n";
+    }
+    const std::string report = folder.File("disk/FULL.AM1");
+    WriteBytes(report, input);
+
+    const EInOutError error = FailingRun(report);
+    EXPECT_EQ(error.Code(), 112);
+    EXPECT_EQ(ErrorBoxText(error.Message()), "I/O error 112.");
+    EXPECT_EQ(ReadBytes(BackupFileName(report)), input);
+    const std::string partial = ReadBytes(report);
+    EXPECT_LT(partial.size(), converted.size());
+    EXPECT_EQ(partial, converted.substr(0, partial.size()));  // the beginning, as far as it reached the disk
+}
+
+#endif
+
+}  // namespace
