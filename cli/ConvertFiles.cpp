@@ -6,27 +6,27 @@
 
 #include <exception>
 #include <new>
+#include <optional>
 
 namespace {
 
 // Runs one conversion; returns the failure's message, or nothing when the file was converted.
 // Not only file errors: running out of memory on one file must not end the whole batch.
-bool TryConvert(const NativeString& path, const ConvertFunction& convert, ProgressSink& progress,
-                NativeString& failure)
+std::optional<NativeString> FailureOf(const NativeString& path, const ConvertFunction& convert,
+                                      ProgressSink& progress)
 {
     try {
         convert(path, progress);
-        return true;
+        return std::nullopt;
     } catch (const EInOutError& error) {
-        failure = error.Message();
+        return error.Message();
     } catch (const std::bad_alloc&) {
-        failure = NATIVE_TEXT("Out of memory");
+        return NativeString(NATIVE_TEXT("Out of memory"));
     } catch (const std::exception& error) {
-        failure = FromUtf8(error.what());
+        return FromUtf8(error.what());
     } catch (...) {
-        failure = NATIVE_TEXT("Unknown failure");
+        return NativeString(NATIVE_TEXT("Unknown failure"));
     }
-    return false;
 }
 
 }  // namespace
@@ -46,18 +46,17 @@ int ConvertFiles(const std::vector<NativeString>& paths, const ConvertFunction& 
     const bool showProgress = IsTerminal(StandardStream::Error);
     int status = 0;
     for (const NativeString& path : paths) {
-        NativeString failure;
-        bool converted;
+        std::optional<NativeString> failure;
         {
             TerminalProgress progress(showProgress);
-            converted = TryConvert(path, convert, progress, failure);
+            failure = FailureOf(path, convert, progress);
         }  // the bar is cleared here, before the result line
-        if (converted) {
+        if (!failure) {
             WriteText(StandardStream::Output,
                       NATIVE_TEXT("A ") + FileNamePart(path) + NATIVE_TEXT(" elkészült.") + LineBreak);
         } else {
             WriteText(StandardStream::Error,
-                      NATIVE_TEXT("amconv: ") + path + NATIVE_TEXT(": ") + ErrorBoxText(failure) + LineBreak);
+                      NATIVE_TEXT("amconv: ") + path + NATIVE_TEXT(": ") + ErrorBoxText(*failure) + LineBreak);
             status = 1;
         }
     }
