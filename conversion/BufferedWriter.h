@@ -17,6 +17,12 @@ public:
 
     void Write(const char* data, std::size_t count)
     {
+        // The usual case, many times per line: the piece fits.
+        if (count <= capacity_ - used_) {
+            std::memcpy(buffer_.get() + used_, data, count);
+            used_ += count;
+            return;
+        }
         // A piece at least as large as the buffer goes straight to the file when nothing waits before it.
         if (used_ == 0 && count >= capacity_) {
             file_.Write(data, count);

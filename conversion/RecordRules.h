@@ -1,6 +1,7 @@
 #ifndef JAROKONV_RECORD_RULES_H
 #define JAROKONV_RECORD_RULES_H
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -44,6 +45,21 @@ public:
     template <typename Emit>
     void Feed(const Char* data, std::size_t count, Emit&& emit)
     {
+        if (column_ == 0 && count >= FirstRangesWidth) {
+            // The usual case: a piece that holds the whole of ranges 1 to 3. Assembling them with their
+            // blanks here saves the output five small pieces per record.
+            Char head[FirstRangesWidth + 3];
+            std::copy_n(data, 9, head);
+            head[9] = ' ';
+            std::copy_n(data + 9, 5, head + 10);
+            head[15] = ' ';
+            std::copy_n(data + 14, 9, head + 16);
+            head[25] = ' ';
+            emit(static_cast<const Char*>(head), sizeof head / sizeof head[0]);
+            data += FirstRangesWidth;
+            count -= FirstRangesWidth;
+            column_ = FirstRangesWidth;
+        }
         const unsigned long long lastBoundary = layout_ == RecordLayout::Column195 ? 194 : 23;
         while (count > 0) {
             if (column_ >= lastBoundary) {
@@ -79,6 +95,7 @@ public:
 
 private:
     static constexpr std::size_t RunOfBlanks = 8;
+    static constexpr std::size_t FirstRangesWidth = 23;  // columns 1 to 23: ranges 1, 2 and 3
 
     unsigned long long NextBoundary() const
     {
