@@ -9,7 +9,7 @@
 #include "InOutError.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdio>  // renameat2
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
@@ -42,7 +42,7 @@ int WindowsCodeFor(int error)
     case EINVAL:        return 87;    // ERROR_INVALID_PARAMETER
     case EPIPE:         return 109;   // ERROR_BROKEN_PIPE
     case ENOSPC:
-    case EDQUOT:        return 112;   // ERROR_DISK_FULL
+    case EDQUOT:        return 112;   // ERROR_DISK_FULL: for the user a full quota is a full disk
     case EEXIST:        return 183;   // ERROR_ALREADY_EXISTS
     case EFBIG:         return 223;   // ERROR_FILE_TOO_LARGE
     case EIO:           return 1117;  // ERROR_IO_DEVICE

@@ -125,7 +125,7 @@ std::string ShellQuoted(const std::string& text)
 }
 
 // Runs this program's tests matching `filter` under Wine with LC_ALL=`locale`. Returns false with a reason
-// when that cannot be done here; otherwise fills the child's exit status and output.
+// when that cannot be done here (not under Wine); otherwise fills the child's exit status and output.
 bool RunChildWithLocale(const std::string& filter, const std::string& locale, int& status, std::string& output,
                         std::string& reason)
 {
@@ -161,13 +161,17 @@ bool RunChildWithLocale(const std::string& filter, const std::string& locale, in
         CloseHandle(process.hProcess);
     for (int waited = 0; !FileExists(folder.File(L"child.status")); waited += 100) {
         if (waited > 120000) {
-            reason = "the child did not finish within two minutes";
-            return false;
+            status = -1;
+            output = "the child did not finish within two minutes";
+            return true;
         }
         Sleep(100);
     }
     status = std::stoi(ReadBytes(folder.File(L"child.status")));
-    output = ReadBytes(folder.File(L"child.log"));
+    // Indented, so that the child's summary lines are not taken for this program's own.
+    output.clear();
+    for (char c : "\n" + ReadBytes(folder.File(L"child.log")))
+        output += c == '\n' ? std::string("\n  | ") : std::string(1, c);
     return true;
 }
 

@@ -135,7 +135,7 @@ TEST_F(ConvertRun, LineBreaksAndEndMarksAreNormalised)
         {"bytes after a 0x1A that starts a line", "h1\r\n\x1A" "h2\r\nh3\r\n", "h1\r\n"},
         {"lone CR and CR CR LF", "h\r1\r\r\nh2\r\n", "h1\r\nh2\r\n"},
         {"byte-order mark", "\xEF\xBB\xBFh1\r\nh2\r\n", "\xEF\xBB\xBFh1\r\nh2\r\n"},
-        {"all 256 byte values but the breaks", std::string("\x01\x7F\x80\x81\x8D\x8F\x90\x9D\xA0\xFF\xE1\xF5\xFB", 13) + std::string(1, '\0') + CrLf,
+        {"control bytes and bytes undefined in code page 1252", std::string("\x01\x7F\x80\x81\x8D\x8F\x90\x9D\xA0\xFF\xE1\xF5\xFB", 13) + std::string(1, '\0') + CrLf,
                                                std::string("\x01\x7F\x80\x81\x8D\x8F\x90\x9D\xA0\xFF\xE1\xF5\xFB", 13) + std::string(1, '\0') + CrLf},
     };
     int fileNumber = 0;
