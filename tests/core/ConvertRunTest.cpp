@@ -167,6 +167,17 @@ TEST_F(ConvertRun, ABackupChosenAgainBecomesANewPair)
     EXPECT_EQ(ReadBytes(backup), Lines(EightHeaderLines()) + "rec" + std::string(11, ' ') + CrLf);
 }
 
+TEST_F(ConvertRun, AccentedFileNames)
+{
+    const std::string input = Lines(EightHeaderLines()) + "rec" + CrLf;
+    const NativeString report = folder.File(FromUtf8(u8"Járó jelentés árvíztűrő.AMB"));
+    WriteBytes(report, input);
+    ConvertReportFile(report, sink);
+    EXPECT_EQ(FolderContents(folder.Path()), (std::vector<NativeString>{FromUtf8(u8"Járó jelentés árvíztűrő.AMB"),
+                                                                        FromUtf8(u8"Járó jelentés árvíztűrő_OLD.AMB")}));
+    EXPECT_EQ(ReadBytes(folder.File(FromUtf8(u8"Járó jelentés árvíztűrő_OLD.AMB"))), input);
+}
+
 TEST_F(ConvertRun, LongLineAcrossManyBlocks)
 {
     std::string line(3 * 1000 * 1000 + 17, 'L');
