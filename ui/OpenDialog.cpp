@@ -1,0 +1,89 @@
+#include "OpenDialog.h"
+
+#include "ComPtr.h"
+
+#include <shobjidl.h>
+
+#include <memory>
+
+namespace {
+
+const COMDLG_FILTERSPEC FileTypes[] = {
+    {L"Járó jelentés állomány", L"*.AM?"},
+    {L"Minden file", L"*.*"},
+};
+
+std::wstring CurrentDirectory()
+{
+    std::wstring folder;
+    DWORD needed = GetCurrentDirectoryW(0, nullptr);
+    while (needed > folder.size()) {
+        folder.resize(needed);
+        needed = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), &folder[0]);
+    }
+    folder.resize(needed);
+    return folder;
+}
+
+// The item's file-system path; for an item without one (a library, a phone), its display name.
+std::optional<std::wstring> ChosenPath(IShellItem* item)
+{
+    wchar_t* name = nullptr;
+    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &name)) &&
+        FAILED(item->GetDisplayName(SIGDN_NORMALDISPLAY, &name))) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> owned(name, CoTaskMemFree);
+    return std::wstring(owned.get());
+}
+
+}  // namespace
+
+std::optional<std::wstring> OpenDialog::Execute(HWND owner)
+{
+    ComPtr<IFileOpenDialog> dialog;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                dialog.ReceiveVoid()))) {
+        return std::nullopt;
+    }
+
+    // The system's defaults stay, except that a typed name need not exist: it goes to the conversion,
+    // which reports a missing file itself.
+    FILEOPENDIALOGOPTIONS options = 0;
+    if (SUCCEEDED(dialog->GetOptions(&options))) {
+        dialog->SetOptions(options & ~(FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST));
+    }
+    dialog->SetFileTypes(ARRAYSIZE(FileTypes), FileTypes);
+    dialog->SetFileTypeIndex(lastFileTypeIndex_);
+
+    // SetFolder, not SetDefaultFolder: the current directory wins over the folder the system remembers.
+    // A folder that cannot be resolved is left out without a word.
+    ComPtr<IShellItem> folder;
+    if (SUCCEEDED(SHCreateItemFromParsingName(CurrentDirectory().c_str(), nullptr, IID_IShellItem,
+                                              folder.ReceiveVoid()))) {
+        dialog->SetFolder(folder.Get());
+    }
+    if (!lastPath_.empty()) {
+        dialog->SetFileName(lastPath_.c_str());
+    }
+
+    // Cancel comes back as a failure too.
+    if (FAILED(dialog->Show(owner))) {
+        return std::nullopt;
+    }
+    ComPtr<IShellItem> result;
+    if (FAILED(dialog->GetResult(result.Receive()))) {
+        return std::nullopt;
+    }
+    std::optional<std::wstring> path = ChosenPath(result.Get());
+    if (!path) {
+        return std::nullopt;
+    }
+
+    UINT fileTypeIndex = 0;
+    if (SUCCEEDED(dialog->GetFileTypeIndex(&fileTypeIndex)) && fileTypeIndex != 0) {
+        lastFileTypeIndex_ = fileTypeIndex;
+    }
+    lastPath_ = *path;
+    return path;
+}

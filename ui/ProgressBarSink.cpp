@@ -1,0 +1,62 @@
+#include "ProgressBarSink.h"
+
+#include "Application.h"
+
+#include <algorithm>
+
+namespace {
+
+// About one frame: the window stays smooth to the eye, and a run spends next to nothing on messages.
+constexpr DWORD PumpIntervalMilliseconds = 15;
+
+}  // namespace
+
+long long ProgressBarSink::FilledHalfPixels(int position) const
+{
+    const long long span = static_cast<long long>(bar_.RangeHigh()) - bar_.RangeLow();
+    if (span == 0) {
+        return 0;
+    }
+    return (static_cast<long long>(position) - bar_.RangeLow()) * 2 * bar_.Width() / span;
+}
+
+void ProgressBarSink::SetMaximum(int maximum)
+{
+    if (maximum == bar_.Maximum()) {
+        return;
+    }
+    bar_.SetMaximum(maximum);
+    exactPosition_ = std::clamp(exactPosition_, bar_.RangeLow(), bar_.RangeHigh());
+    changeToShow_ = true;
+}
+
+void ProgressBarSink::SetPosition(int position)
+{
+    exactPosition_ = std::clamp(position, bar_.RangeLow(), bar_.RangeHigh());
+    if (FilledHalfPixels(exactPosition_) != FilledHalfPixels(bar_.Position())) {
+        bar_.SetPosition(exactPosition_);
+        changeToShow_ = true;
+    }
+}
+
+void ProgressBarSink::ProcessPendingEvents()
+{
+    const DWORD now = GetTickCount();
+    if (!changeToShow_ && now - lastPumpTick_ < PumpIntervalMilliseconds) {
+        return;
+    }
+    changeToShow_ = false;
+    lastPumpTick_ = now;
+    ProcessPendingMessages();
+}
+
+void ProgressBarSink::ShowExactPosition()
+{
+    bar_.SetPosition(exactPosition_);
+}
+
+void ProgressBarSink::ShowFull()
+{
+    exactPosition_ = bar_.Maximum();
+    bar_.SetPosition(exactPosition_);
+}

@@ -1,0 +1,37 @@
+// Start-up of JaroKonv.exe: the main window and its message loop.
+#include "Application.h"
+#include "Unit1.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
+{
+    ApplicationTitle();  // fixed at start-up, from the executable's name
+
+    // The open dialog needs an apartment-threaded COM on this, the only thread.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+
+    int exitCode = 1;
+    {
+        TForm1 form;
+        if (form.Create(instance)) {
+            Form1 = &form;
+            // Honours a start maximised or minimised from a shortcut or the caller.
+            ShowWindow(form.Handle(), showCommand);
+            UpdateWindow(form.Handle());
+            RunMessageLoop();
+            exitCode = 0;
+            Form1 = nullptr;
+        }
+    }
+
+    if (SUCCEEDED(com)) {
+        CoUninitialize();
+    }
+    return exitCode;
+}
