@@ -45,22 +45,22 @@ public:
     template <typename Emit>
     void Feed(const Char* data, std::size_t count, Emit&& emit)
     {
-        if (column_ == 0 && count >= FirstRangesWidth) {
+        if (column_ == 0 && count >= Range3End) {
             // The usual case: a piece that holds the whole of ranges 1 to 3. Assembling them with their
             // blanks here saves the output five small pieces per record.
-            Char head[FirstRangesWidth + 3];
-            std::copy_n(data, 9, head);
-            head[9] = ' ';
-            std::copy_n(data + 9, 5, head + 10);
-            head[15] = ' ';
-            std::copy_n(data + 14, 9, head + 16);
-            head[25] = ' ';
+            Char head[Range3End + 3];
+            std::copy_n(data, Range1End, head);
+            head[Range1End] = ' ';
+            std::copy_n(data + Range1End, Range2End - Range1End, head + Range1End + 1);
+            head[Range2End + 1] = ' ';
+            std::copy_n(data + Range2End, Range3End - Range2End, head + Range2End + 2);
+            head[Range3End + 2] = ' ';
             emit(static_cast<const Char*>(head), sizeof head / sizeof head[0]);
-            data += FirstRangesWidth;
-            count -= FirstRangesWidth;
-            column_ = FirstRangesWidth;
+            data += Range3End;
+            count -= Range3End;
+            column_ = Range3End;
         }
-        const unsigned long long lastBoundary = layout_ == RecordLayout::Column195 ? 194 : 23;
+        const unsigned long long lastBoundary = layout_ == RecordLayout::Column195 ? Range4End : Range3End;
         while (count > 0) {
             if (column_ >= lastBoundary) {
                 // Past every boundary (the usual case for most of a record): one copy.
@@ -76,7 +76,7 @@ public:
             count -= take;
             column_ += take;
             if (column_ == boundary)
-                emit(Blanks(), boundary == 194 ? RunOfBlanks : 1);
+                emit(Blanks(), boundary == Range4End ? RunOfBlanks : 1);
         }
     }
 
@@ -84,22 +84,29 @@ public:
     void EndLine(Emit&& emit)
     {
         std::size_t pending = 0;
-        for (unsigned long long singleBlankColumn : {9ull, 14ull, 23ull})
-            if (column_ < singleBlankColumn)
+        for (unsigned long long singleBlankAfter : {Range1End, Range2End, Range3End})
+            if (column_ < singleBlankAfter)
                 ++pending;
-        if (layout_ == RecordLayout::EndPadded || column_ < 194)
+        if (layout_ == RecordLayout::EndPadded || column_ < Range4End)
             pending += RunOfBlanks;
         if (pending > 0)
             emit(Blanks(), pending);
     }
 
 private:
+    // The last column of each range that a separator follows.
+    static constexpr unsigned long long Range1End = 9;
+    static constexpr unsigned long long Range2End = 14;
+    static constexpr unsigned long long Range3End = 23;
+    static constexpr unsigned long long Range4End = 194;  // Column195 only: the run of eight blanks follows
     static constexpr std::size_t RunOfBlanks = 8;
-    static constexpr std::size_t FirstRangesWidth = 23;  // columns 1 to 23: ranges 1, 2 and 3
 
     unsigned long long NextBoundary() const
     {
-        return column_ < 9 ? 9 : column_ < 14 ? 14 : column_ < 23 ? 23 : 194;
+        return column_ < Range1End ? Range1End
+             : column_ < Range2End ? Range2End
+             : column_ < Range3End ? Range3End
+                                   : Range4End;
     }
 
     // Enough blanks for everything EndLine may owe: three single blanks and the run of eight.
