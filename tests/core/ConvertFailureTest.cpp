@@ -183,13 +183,13 @@ TEST_F(ConvertFailure, RenameWithoutRightsFailsWith5AndChangesNothing)
     EXPECT_EQ(ReadBytes(report), SmallReport);
 }
 
-// A tmpfs of 256 KiB mounted for one test and unmounted again whatever happens.
+// A small tmpfs mounted for one test and unmounted again whatever happens.
 class SmallFileSystem {
 public:
-    explicit SmallFileSystem(const std::string& path) : path_(path)
+    SmallFileSystem(const std::string& path, const std::string& size) : path_(path)
     {
         mkdir(path_.c_str(), 0755);
-        if (mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=256k") != 0)
+        if (mount("tmpfs", path_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0)
             refusal_ = std::strerror(errno);
     }
     ~SmallFileSystem()
@@ -206,28 +206,46 @@ private:
 
 TEST_F(ConvertFailure, FullDiskFailsWith112AndKeepsTheBackup)
 {
-    SmallFileSystem disk(folder.File("disk"));
-    if (!disk.Refusal().empty())
-        GTEST_SKIP() << "mounting a tmpfs was refused: " << disk.Refusal();
-    // 160 KiB of report and a larger converted text do not both fit into 256 KiB.
+    // The report and its larger converted text do not both fit. With less than one 256 KiB output block
+    // the disk fills when the output is closed; with more, while lines are still being copied.
+    const struct {
+        const char* where;
+        const char* size;
+        std::size_t reportBytes;
+    } cases[] = {
+        {"closing the output", "256k", 160 * 1024},
+        {"copying lines", "1m", 600 * 1024},
+    };
     const std::string header = "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\nh7\r\nh8\r\n";
     const std::string record(254, 'd');
-    std::string input = header;
-    std::string converted = header;
-    while (input.size() < 160 * 1024) {
-        input += record + "\r\n";
-        converted += RewriteRecordLine(record, RecordLayout::Column195) + "\r\n";
-    }
-    const std::string report = folder.File("disk/FULL.AM1");
-    WriteBytes(report, input);
+    for (const auto& c : cases) {
+        SmallFileSystem disk(folder.File(std::string("disk-") + c.size), c.size);
+        if (!disk.Refusal().empty())
+            GTEST_SKIP() << "mounting a tmpfs was refused: " << disk.Refusal();
+        std::string input = header;
+        std::string converted = header;
+        std::size_t lines = 8;
+        while (input.size() < c.reportBytes) {
+            ++lines;
+            input += record + "\r\n";
+            converted += RewriteRecordLine(record, RecordLayout::Column195) + "\r\n";
+        }
+        const std::string report = folder.File(std::string("disk-") + c.size + "/FULL.AM1");
+        WriteBytes(report, input);
+        sink.positions.clear();
 
-    const EInOutError error = FailingRun(report);
-    EXPECT_EQ(error.Code(), 112);
-    EXPECT_EQ(ErrorBoxText(error.Message()), "I/O error 112.");
-    EXPECT_EQ(ReadBytes(BackupFileName(report)), input);
-    const std::string partial = ReadBytes(report);
-    EXPECT_LT(partial.size(), converted.size());
-    EXPECT_EQ(partial, converted.substr(0, partial.size()));  // the beginning, as far as it reached the disk
+        const EInOutError error = FailingRun(report);
+        EXPECT_EQ(error.Code(), 112) << c.where;
+        EXPECT_EQ(ErrorBoxText(error.Message()), "I/O error 112.") << c.where;
+        EXPECT_EQ(ReadBytes(BackupFileName(report)), input) << c.where;
+        const std::string partial = ReadBytes(report);
+        EXPECT_LT(partial.size(), converted.size()) << c.where;
+        // The beginning of the converted text, as far as it reached the disk.
+        EXPECT_EQ(partial, converted.substr(0, partial.size())) << c.where;
+        if (c.reportBytes > 256 * 1024) {
+            EXPECT_LT(sink.positions.size(), lines) << "the run went on after the failure";
+        }
+    }
 }
 
 #endif
