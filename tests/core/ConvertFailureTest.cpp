@@ -1,11 +1,13 @@
 // Runs that fail: the code and message they end with, and what they leave on disk.
 #include "ConvertReportFile.h"
+#include "FileLayer.h"
 #include "InOutError.h"
 #include "RecordRules.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,23 @@ TEST_F(ConvertFailure, SecondRunOnTheFilesOfARunningOneFailsWith32)
     EXPECT_EQ(ReadBytes(backup), SmallReport);
     EXPECT_EQ(ReadBytes(report).substr(0, 32), "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\nh7\r\nh8\r\n");
     EXPECT_EQ(FolderContents(folder.Path()), (Contents{NATIVE_TEXT("R.AMB"), NATIVE_TEXT("R_OLD.AMB")}));
+}
+
+TEST_F(ConvertFailure, RunStoppedMidwayLeavesNoFileOpen)
+{
+    const NativeString report = folder.File(NATIVE_TEXT("M.AMB"));
+    const NativeString backup = BackupFileName(report);
+    WriteBytes(report, SmallReport);
+    sink.onEvents = [this] {
+        if (sink.positions.size() == 3)
+            throw std::runtime_error("stopped by the test");
+    };
+    EXPECT_THROW(ConvertReportFile(report, sink), std::runtime_error);
+
+    // Renaming either file is refused with 32 while a run holds it open.
+    RenameNoReplace(backup, folder.File(NATIVE_TEXT("backup moved")));
+    RenameNoReplace(report, folder.File(NATIVE_TEXT("output moved")));
+    EXPECT_EQ(ReadBytes(folder.File(NATIVE_TEXT("backup moved"))), SmallReport);
 }
 
 TEST_F(ConvertFailure, FolderChosenAsReportIsRenamedThenRefusedWith5)
