@@ -88,6 +88,21 @@ TEST(MultiByteLineConverter, PiecesNeverSplitACharacter)
     }
 }
 
+TEST(MultiByteLineConverter, Utf8AnsiCodePageKeepsSequencesWhole)
+{
+    // Windows can run with UTF-8 (65001) as its ANSI code page; it has no lead-byte table.
+    const UINT utf8 = 65001;
+    std::string line = "a";
+    while (line.size() < 150 * 1024)
+        line += "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // two, three and four bytes
+    for (bool isRecord : {true, false}) {
+        const std::string expected = ConvertedInOnePiece(utf8, line, isRecord);
+        for (std::size_t pieceSize : {1u, 2u, 4097u, 65536u})
+            ASSERT_EQ(ConvertedInPieces(utf8, line, isRecord, pieceSize), expected) << "pieces of " << pieceSize;
+    }
+    EXPECT_EQ(ConvertedInPieces(utf8, line, false, 7), line + "\r\n");
+}
+
 TEST(MultiByteLineConverter, LeadByteAtTheEndOfALineIsDecodedAlone)
 {
     MemoryOutput output;
