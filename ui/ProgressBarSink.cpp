@@ -6,7 +6,8 @@
 
 namespace {
 
-// About one frame: the window stays smooth to the eye, and a run spends next to nothing on messages.
+// About one screen frame: the window stays smooth to the eye, and a run spends next to nothing on messages
+// and repainting.
 constexpr DWORD PumpIntervalMilliseconds = 15;
 
 }  // namespace
@@ -27,36 +28,37 @@ void ProgressBarSink::SetMaximum(int maximum)
     }
     bar_.SetMaximum(maximum);
     exactPosition_ = std::clamp(exactPosition_, bar_.RangeLow(), bar_.RangeHigh());
-    changeToShow_ = true;
 }
 
 void ProgressBarSink::SetPosition(int position)
 {
     exactPosition_ = std::clamp(position, bar_.RangeLow(), bar_.RangeHigh());
-    if (FilledHalfPixels(exactPosition_) != FilledHalfPixels(bar_.Position())) {
-        bar_.SetPosition(exactPosition_);
-        changeToShow_ = true;
-    }
+    barBehind_ = FilledHalfPixels(exactPosition_) != FilledHalfPixels(bar_.Position());
 }
 
 void ProgressBarSink::ProcessPendingEvents()
 {
     const DWORD now = GetTickCount();
-    if (!changeToShow_ && now - lastPumpTick_ < PumpIntervalMilliseconds) {
+    if (now - lastPumpTick_ < PumpIntervalMilliseconds) {
         return;
     }
-    changeToShow_ = false;
     lastPumpTick_ = now;
+    if (barBehind_) {
+        bar_.SetPosition(exactPosition_);
+        barBehind_ = false;
+    }
     ProcessPendingMessages();
 }
 
 void ProgressBarSink::ShowExactPosition()
 {
     bar_.SetPosition(exactPosition_);
+    barBehind_ = false;
 }
 
 void ProgressBarSink::ShowFull()
 {
     exactPosition_ = bar_.Maximum();
     bar_.SetPosition(exactPosition_);
+    barBehind_ = false;
 }

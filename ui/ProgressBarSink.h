@@ -6,10 +6,11 @@
 
 #include <windows.h>
 
-// Shows a conversion run's progress in a progress bar without slowing the run down: the run reports after
-// every line, but the control hears only of changes that alter what it draws, and waiting messages are
-// handled only every few milliseconds or right after such a change. The exact position is kept, so the bar
-// never lags a visible step and holds the exact last position when a run ends.
+// Shows a conversion run's progress in a progress bar without slowing the run down. The run reports after
+// every line; the sink keeps the exact position, and about once a screen frame (~15 ms) it handles the
+// waiting messages and, if what the bar draws has changed, moves the bar first. The bar repaints itself at
+// once on every move, which costs far more than a line, so it moves at most once a frame: never later than
+// the next frame, never more often than the eye could see. When a run ends the exact position goes in.
 class ProgressBarSink : public ProgressSink {
 public:
     explicit ProgressBarSink(ProgressBar& bar) : bar_(bar) {}
@@ -29,7 +30,7 @@ private:
 
     ProgressBar& bar_;
     int exactPosition_ = 0;
-    bool changeToShow_ = false;  // the control has changed since messages were last handled
+    bool barBehind_ = false;  // the exact position draws differently from what the bar shows
     DWORD lastPumpTick_ = 0;
 };
 

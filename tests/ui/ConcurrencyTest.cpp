@@ -3,25 +3,35 @@
 
 namespace {
 
-// Records enough for a run that lasts well beyond the test's polling (about 64 MiB).
-constexpr int LongRunRecords = 250000;
+// Records for a run of some MiB; the tests below do not depend on its length.
+constexpr int LongRunRecords = 20000;
 
 class DuringRunTest : public WindowTest {
 protected:
-    // Starts a run on LONG.AMB and waits until its bar shows it under way.
-    void StartLongRun()
+    // Starts a run on LONG.AMB with a click queued right behind the dialog's OK: the run's first handling
+    // of messages takes the click, and a second dialog opens while the first run is under way. The first
+    // run then waits under that dialog for as long as the test needs.
+    void StartLongRunAndClickDuringIt()
     {
         long_ = MakeReport(LongRunRecords, true);
         WriteBytes(File(L"LONG.AMB"), long_.original);
         ASSERT_NO_FATAL_FAILURE(StartWindow());
-        ASSERT_NO_FATAL_FAILURE(ChooseByClick(L"LONG.AMB"));
-        const int maximum = static_cast<int>(long_.original.size() / 128);
-        ASSERT_TRUE(::WaitFor([&] { return BarMaximum() == maximum && BarPosition() > 0; }, 15000))
-            << "the long run did not start";
-        ASSERT_LT(BarPosition(), maximum) << "the long run ended before the test could act";
+        const HWND first = OpenDialogByClick();
+        ASSERT_NE(first, nullptr);
+        ChooseInDialog(first, L"LONG.AMB");
+        PostClick(main_, ButtonCentre());
+
+        ASSERT_TRUE(app_->WaitFor([&] { return !IsWindow(first); }));
+        nested_ = app_->WaitForOpenDialog();
+        ASSERT_NE(nested_, nullptr) << "a click during a run opens no dialog";
+        // The first run is under way and has not completed.
+        EXPECT_TRUE(FileExists(File(L"LONG_OLD.AMB")));
+        EXPECT_EQ(BarMaximum(), static_cast<int>(long_.original.size() / 128));
+        EXPECT_EQ(Status(), L"");
     }
 
     ReportFixture long_;
+    HWND nested_ = nullptr;
 };
 
 }  // namespace
@@ -32,14 +42,8 @@ TEST_F(DuringRunTest, ClickDuringRunStartsNestedRunThenFirstCompletes)
 {
     const ReportFixture small = MakeReport(40, false);
     WriteBytes(File(L"KICSI.AM1"), small.original);
-    ASSERT_NO_FATAL_FAILURE(StartLongRun());
-
-    const HWND dialog = OpenDialogByClick();
-    ASSERT_NE(dialog, nullptr) << "a click during a run opens the dialog";
-    // The first run waits under the dialog: nothing has completed yet.
-    EXPECT_EQ(Status(), L"");
-    EXPECT_LT(BarPosition(), BarMaximum());
-    ChooseInDialog(dialog, L"KICSI.AM1");
+    ASSERT_NO_FATAL_FAILURE(StartLongRunAndClickDuringIt());
+    ChooseInDialog(nested_, L"KICSI.AM1");
 
     // The nested run's completion text may be replaced by the first run's before a poll sees it; the
     // files of both runs and the final text and bar tell the whole story.
@@ -54,10 +58,10 @@ TEST_F(DuringRunTest, ClickDuringRunStartsNestedRunThenFirstCompletes)
 // A failure in the nested run ends only the nested run: its box, then the first run completes.
 TEST_F(DuringRunTest, FailingNestedRunEndsOnlyItself)
 {
-    ASSERT_NO_FATAL_FAILURE(StartLongRun());
+    ASSERT_NO_FATAL_FAILURE(StartLongRunAndClickDuringIt());
 
     // A name that names no file fails at the rename of the nested run.
-    ASSERT_NO_FATAL_FAILURE(ChooseByClick(L"NINCS.AMB"));
+    ChooseInDialog(nested_, L"NINCS.AMB");
     const HWND box = app_->WaitForMessageBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(MessageBoxText(box), L"The specified file was not found.");
@@ -72,11 +76,14 @@ TEST_F(DuringRunTest, FailingNestedRunEndsOnlyItself)
 // Closing the window during a run: the run goes on to its end, then the program ends with 0.
 TEST_F(DuringRunTest, CloseDuringRunLetsRunFinishThenExitsWithZero)
 {
-    ASSERT_NO_FATAL_FAILURE(StartLongRun());
+    ASSERT_NO_FATAL_FAILURE(StartLongRunAndClickDuringIt());
 
+    // Closed while the run waits under the second dialog; the window stays until the run has ended.
     PostMessageW(main_, WM_CLOSE, 0, 0);
     ASSERT_TRUE(app_->Settle()) << "the window stopped answering";
-    EXPECT_TRUE(IsWindow(main_)) << "the window went while its run was still going";
+    ASSERT_TRUE(IsWindow(main_)) << "the window went while its run was still going";
+    ASSERT_TRUE(IsWindow(nested_));
+    CancelDialog(nested_);
 
     DWORD exitCode = 1;
     ASSERT_TRUE(app_->WaitForExit(60000, exitCode)) << "the program did not end after its run";

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
 #include <vector>
 
 const wchar_t MainWindowCaption[] = L"Járóbeteg jelentésállomány konvertáló - 2024";
@@ -254,6 +255,22 @@ void SelectDialogFileType(HWND dialog, int index)
     SendWithTimeout(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     // What the combo box tells its dialog when the user picks an entry.
     SendWithTimeout(dialog, WM_COMMAND, MAKEWPARAM(FileTypeComboId, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+}
+
+bool ConvertThroughWindow(const JaroKonvProcess& app, const std::wstring& typedName)
+{
+    if (app.MainWindow() == nullptr) {
+        std::fputs("the window did not appear\n", stderr);
+        return false;
+    }
+    PostClick(app.MainWindow(), POINT{104 + 169 / 2, 32 + 33 / 2});
+    const HWND dialog = app.WaitForOpenDialog();
+    if (dialog == nullptr) {
+        std::fputs("the open dialog did not appear\n", stderr);
+        return false;
+    }
+    ChooseInDialog(dialog, typedName);
+    return true;
 }
 
 std::wstring MessageBoxText(HWND box)

@@ -68,6 +68,10 @@ void CancelDialog(HWND dialog);
 int DialogFileTypeIndex(HWND dialog);  // 0-based; -1 when there is no file-type box
 void SelectDialogFileType(HWND dialog, int index);
 
+// For the helper programs: clicks the button (at 96 dpi), types `typedName` into the open dialog and
+// confirms. Returns false, with the reason on standard error, when the window or the dialog does not appear.
+bool ConvertThroughWindow(const JaroKonvProcess& app, const std::wstring& typedName);
+
 // An error box: its text and caption; closing it with OK.
 std::wstring MessageBoxText(HWND box);
 void CloseMessageBox(HWND box);

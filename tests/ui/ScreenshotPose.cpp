@@ -13,37 +13,27 @@ namespace {
 
 constexpr DWORD HoldMilliseconds = 60000;
 
-int Fail(const char* why)
-{
-    std::fprintf(stderr, "ui_screenshot_pose: %s\n", why);
-    return 1;
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     if (argc != 2) {
-        return Fail("usage: ui_screenshot_pose.exe DONE_FILE");
+        std::fputs("usage: ui_screenshot_pose.exe DONE_FILE\n", stderr);
+        return 2;
     }
     const std::wstring doneFile = argv[1];
     TempFolder folder;
     WriteBytes(folder.File(L"MINTA01.AMB"), MakeReport(2000, true).original);
 
     JaroKonvProcess app(folder.Path());
+    if (!ConvertThroughWindow(app, L"MINTA01.AMB")) {
+        return 1;
+    }
     const HWND main = app.MainWindow();
-    if (main == nullptr) {
-        return Fail("the window did not appear");
-    }
-    PostClick(main, POINT{104 + 169 / 2, 32 + 33 / 2});
-    const HWND dialog = app.WaitForOpenDialog();
-    if (dialog == nullptr) {
-        return Fail("the open dialog did not appear");
-    }
-    ChooseInDialog(dialog, L"MINTA01.AMB");
     const HWND status = FindChild(main, L"Static");
     if (!app.WaitFor([&] { return WindowText(status) == L"A MINTA01.AMB elkészült."; })) {
-        return Fail("the conversion did not complete");
+        std::fputs("the conversion did not complete\n", stderr);
+        return 1;
     }
     // The mouse "leaves" the button, so that it is drawn in its normal state.
     PostMessageW(main, WM_MOUSEMOVE, 0, MAKELPARAM(4, 120));

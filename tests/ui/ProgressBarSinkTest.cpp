@@ -1,0 +1,120 @@
+// The window's progress display on its own: a real progress bar in this process, with the messages it gets
+// counted, so that what is sent and what the bar finally holds can be checked.
+#include "ProgressBarSink.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+namespace {
+
+class ProgressBarSinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
+        InitCommonControlsEx(&controls);
+        parent_ = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 400, 60, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(parent_, nullptr);
+        ASSERT_TRUE(bar_.Create(parent_, 1));
+        bar_.SetBounds(RECT{16, 9, 16 + 347, 9 + 17});
+        ASSERT_TRUE(SetWindowSubclass(bar_.Handle(), CountMessages, 0, reinterpret_cast<DWORD_PTR>(this)));
+    }
+
+    void TearDown() override { DestroyWindow(parent_); }
+
+    static LRESULT CALLBACK CountMessages(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                          DWORD_PTR self)
+    {
+        auto* test = reinterpret_cast<ProgressBarSinkTest*>(self);
+        test->positionsSent_ += message == PBM_SETPOS;
+        test->rangesSent_ += message == PBM_SETRANGE32;
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+
+    int Shown() const { return static_cast<int>(SendMessageW(bar_.Handle(), PBM_GETPOS, 0, 0)); }
+    int ShownMaximum() const { return static_cast<int>(SendMessageW(bar_.Handle(), PBM_GETRANGE, FALSE, 0)); }
+
+    HWND parent_ = nullptr;
+    ProgressBar bar_;
+    ProgressBarSink sink_{bar_};
+    int positionsSent_ = 0;
+    int rangesSent_ = 0;
+};
+
+}  // namespace
+
+TEST_F(ProgressBarSinkTest, RangeIsSentOnlyWhenItChanges)
+{
+    sink_.SetMaximum(100);  // the bar's starting range
+    sink_.SetMaximum(2000);
+    sink_.SetMaximum(2000);
+    EXPECT_EQ(rangesSent_, 1);
+    sink_.SetMaximum(0);
+    EXPECT_EQ(rangesSent_, 2);
+    EXPECT_EQ(ShownMaximum(), 0);
+}
+
+// A run of a million lines moves the bar only when what it draws changes, at most once a frame, and the
+// bar holds the exact last position when the run ends, also in the middle of the range (a failed run).
+TEST_F(ProgressBarSinkTest, LongRunSendsFewPositionsAndEndsExact)
+{
+    const int lines = 1000000;
+    sink_.SetMaximum(2 * lines);
+    for (int line = 1; line <= lines / 2 + 1; ++line) {
+        sink_.SetPosition(2 * line);
+        sink_.ProcessPendingEvents();
+    }
+    sink_.ShowExactPosition();
+    EXPECT_EQ(Shown(), lines + 2);
+    // No more moves than the bar has half pixels, and no more than one per pump of ~15 ms.
+    EXPECT_LE(positionsSent_, 2 * 347 + 1);
+}
+
+TEST_F(ProgressBarSinkTest, VisibleChangeShowsAtTheNextPumpAfterAFrame)
+{
+    sink_.SetMaximum(1000);
+    sink_.ProcessPendingEvents();
+    sink_.SetPosition(500);
+    Sleep(40);  // more than a frame since the last pump
+    sink_.ProcessPendingEvents();
+    EXPECT_EQ(Shown(), 500);
+
+    // A change too small to draw is not sent; the exact value still goes in at the end.
+    const int sentBefore = positionsSent_;
+    sink_.SetPosition(501);
+    Sleep(40);
+    sink_.ProcessPendingEvents();
+    EXPECT_EQ(positionsSent_, sentBefore);
+    EXPECT_EQ(Shown(), 500);
+    sink_.ShowExactPosition();
+    EXPECT_EQ(Shown(), 501);
+}
+
+TEST_F(ProgressBarSinkTest, PositionsAreHeldWithinTheRange)
+{
+    struct Case {
+        int maximum;
+        int position;
+        int shown;
+    };
+    const Case cases[] = {{10, 25, 10}, {10, -3, 0}, {0, 7, 0}, {1000, 1000, 1000}};
+    for (const Case& c : cases) {
+        sink_.SetMaximum(c.maximum);
+        sink_.SetPosition(c.position);
+        sink_.ShowExactPosition();
+        EXPECT_EQ(Shown(), c.shown) << "maximum " << c.maximum << ", position " << c.position;
+    }
+}
+
+TEST_F(ProgressBarSinkTest, ShowFullMovesToTheUpperEnd)
+{
+    sink_.SetMaximum(777);
+    sink_.SetPosition(10);
+    sink_.ShowFull();
+    EXPECT_EQ(Shown(), 777);
+    // A smaller range holds the position within it, as the control does.
+    sink_.SetMaximum(50);
+    EXPECT_EQ(Shown(), 50);
+}
