@@ -7,11 +7,13 @@ struct LayoutCase {
     const wchar_t* name;
     const wchar_t* backupName;
     bool endPadded;
+    int records;
 };
 
 const LayoutCase LayoutCases[] = {
-    {L"A123.AMB", L"A123_OLD.AMB", true},
-    {L"minta.am1", L"minta_OLD.am1", false},
+    {L"A123.AMB", L"A123_OLD.AMB", true, 1000},
+    {L"minta.am1", L"minta_OLD.am1", false, 1000},
+    {L"FEJLEC.AMB", L"FEJLEC_OLD.AMB", true, 0},  // under 128 bytes: the bar's range is 0 to 0
 };
 
 class ConversionTest : public WindowTest, public ::testing::WithParamInterface<LayoutCase> {};
@@ -22,7 +24,7 @@ class ConversionTest : public WindowTest, public ::testing::WithParamInterface<L
 TEST_P(ConversionTest, ClickChooseAndConvertShowsCompletionAndFullBar)
 {
     const LayoutCase& layout = GetParam();
-    const ReportFixture report = MakeReport(1000, layout.endPadded);
+    const ReportFixture report = MakeReport(layout.records, layout.endPadded);
     WriteBytes(File(layout.name), report.original);
     ASSERT_NO_FATAL_FAILURE(StartWindow());
     EXPECT_EQ(Status(), L"");
@@ -42,7 +44,7 @@ TEST_P(ConversionTest, ClickChooseAndConvertShowsCompletionAndFullBar)
     EXPECT_EQ(ReadBytes(File(layout.name)), report.converted);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLayouts, ConversionTest, ::testing::ValuesIn(LayoutCases));
+INSTANTIATE_TEST_SUITE_P(Reports, ConversionTest, ::testing::ValuesIn(LayoutCases));
 
 using MainWindowTest = WindowTest;
 
@@ -59,11 +61,13 @@ TEST_F(MainWindowTest, CancelChangesNothingAndDialogRemembersLastChoice)
     // First click: the first file type, an empty name box; Cancel after picking the other type.
     HWND dialog = OpenDialogByClick();
     ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(main_)) << "the dialog disables the window while it is open";
     EXPECT_EQ(DialogFileTypeIndex(dialog), 0);
     EXPECT_EQ(DialogFileName(dialog), L"");
     SelectDialogFileType(dialog, 1);
     CancelDialog(dialog);
     ASSERT_TRUE(app_->WaitFor([&] { return !IsWindow(dialog); }));
+    EXPECT_TRUE(IsWindowEnabled(main_));
     ASSERT_TRUE(app_->Settle());
     EXPECT_EQ(Status(), L"");
     EXPECT_EQ(BarMaximum(), 100);
