@@ -31,8 +31,8 @@ public:
     // Polls like WaitFor, but gives up early when the program has exited.
     bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = 15000) const;
 
-    // A visible, enabled dialog owned by the main window: the open dialog (or, with isMessageBox, an error
-    // box, told apart by its text control 0xFFFF). Null when none appears within the timeout.
+    // A visible, enabled dialog owned by the main window: the open dialog, or an error box (told apart by
+    // its text control 0xFFFF). Null when none appears within the timeout.
     HWND WaitForOpenDialog(DWORD timeoutMs = 15000) const;
     HWND WaitForMessageBox(DWORD timeoutMs = 15000) const;
     // True when neither kind of dialog is open.
