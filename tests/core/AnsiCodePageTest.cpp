@@ -158,7 +158,8 @@ bool RunChildWithLocale(const std::string& filter, const std::string& locale, in
     const std::string done = UnixPath(toUnix, folder.File(L"child.status"));
     WriteBytes(folder.File(L"child.sh"),
                "JAROKONV_CHILD_LOCALE=" + locale + " LC_ALL=" + locale + " " + ShellQuoted(ToUtf8(wine)) + " " +
-                   ShellQuoted(UnixPath(toUnix, self)) + " --gtest_filter=" + filter + " >" + ShellQuoted(log) +
+                   ShellQuoted(UnixPath(toUnix, self)) + " --gtest_also_run_disabled_tests --gtest_filter=" + filter +
+                   " >" + ShellQuoted(log) +
                    " 2>&1\necho $? >" + ShellQuoted(done + ".part") + " && mv " + ShellQuoted(done + ".part") +
                    " " + ShellQuoted(done) + "\n");
     std::wstring commandLine = L"/bin/sh " + FromUtf8(UnixPath(toUnix, folder.File(L"child.sh")));
@@ -190,7 +191,7 @@ bool RunChildWithLocale(const std::string& filter, const std::string& locale, in
     return true;
 }
 
-// The child's part: skipped unless this process was started for it.
+// The child's part: disabled in an ordinary run, started by name in the child, and skipped anywhere else.
 bool IsChildFor(const wchar_t* locale)
 {
     wchar_t value[64] = {};
@@ -212,7 +213,7 @@ std::string ConvertInThisProcess(const std::wstring& name, const std::string& in
 
 const std::string EightHeaderLines = "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\nh7\r\nh8\r\n";
 
-TEST(InChildProcess, Hungarian1250BytesComeBackByteForByte)
+TEST(DISABLED_InChildProcess, Hungarian1250BytesComeBackByteForByte)
 {
     if (!IsChildFor(L"hu_HU.UTF-8"))
         GTEST_SKIP() << "runs in a child process";
@@ -229,7 +230,7 @@ TEST(InChildProcess, Hungarian1250BytesComeBackByteForByte)
                           RewriteRecordLine(highBytes, RecordLayout::EndPadded) + "\r\n");
 }
 
-TEST(InChildProcess, Japanese932CountsCharacters)
+TEST(DISABLED_InChildProcess, Japanese932CountsCharacters)
 {
     if (!IsChildFor(L"ja_JP.UTF-8"))
         GTEST_SKIP() << "runs in a child process";
@@ -250,8 +251,8 @@ TEST(AnsiCodePage, WholeRunsInCodePages1250And932)
         const char* locale;
         const char* test;
     } children[] = {
-        {"hu_HU.UTF-8", "InChildProcess.Hungarian1250BytesComeBackByteForByte"},
-        {"ja_JP.UTF-8", "InChildProcess.Japanese932CountsCharacters"},
+        {"hu_HU.UTF-8", "DISABLED_InChildProcess.Hungarian1250BytesComeBackByteForByte"},
+        {"ja_JP.UTF-8", "DISABLED_InChildProcess.Japanese932CountsCharacters"},
     };
     for (const auto& child : children) {
         int status = -1;
