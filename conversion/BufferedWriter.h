@@ -40,6 +40,21 @@ public:
         }
     }
 
+    // The next `count` bytes of output as one contiguous span in the buffer, so that a whole line can be
+    // built in place; the caller fills all of them before the next call. What is buffered is flushed first
+    // when the span would not fit behind it. Null when `count` exceeds the buffer: then use Write.
+    char* Claim(std::size_t count)
+    {
+        if (count > capacity_ - used_) {
+            if (count > capacity_)
+                return nullptr;
+            Flush();
+        }
+        char* span = buffer_.get() + used_;
+        used_ += count;
+        return span;
+    }
+
     void Flush()
     {
         if (used_ == 0)

@@ -2,6 +2,7 @@
 
 #include "BufferedWriter.h"
 #include "ByteLineConverter.h"
+#include "CopyLines.h"
 #include "FileLayer.h"
 #include "LineReader.h"
 #include "ProgressFigures.h"
@@ -21,22 +22,6 @@ namespace {
 // because a run may start another run from within ProcessPendingEvents.
 const std::size_t BlockSize = 256 * 1024;
 
-template <typename LineConverter>
-void CopyLines(InputFile& input, LineConverter& converter, ProgressSink& progress)
-{
-    std::unique_ptr<char[]> block(new char[BlockSize]);
-    LineReader<InputFile> reader(input, block.get(), BlockSize);
-    long long lineCount = 0;
-    while (!reader.AtEnd()) {
-        ++lineCount;
-        converter.BeginLine(lineCount > HeaderLineCount);
-        reader.ReadLine([&converter](const char* data, std::size_t count) { converter.Feed(data, count); });
-        converter.EndLine();
-        progress.SetPosition(ProgressPositionFor(lineCount));
-        progress.ProcessPendingEvents();
-    }
-}
-
 #ifdef _WIN32
 // The ANSI code page as it was when the program started; it never changes during the program's life.
 const UINT StartupAnsiCodePage = GetACP();
@@ -50,15 +35,17 @@ bool IsSingleByteCodePage(UINT codePage)
 
 void ConvertLines(InputFile& input, BufferedWriter<OutputFile>& output, RecordLayout layout, ProgressSink& progress)
 {
+    std::unique_ptr<char[]> block(new char[BlockSize]);
+    LineReader<InputFile> reader(input, block.get(), BlockSize);
 #ifdef _WIN32
     if (!IsSingleByteCodePage(StartupAnsiCodePage)) {
         MultiByteLineConverter<BufferedWriter<OutputFile>> converter(StartupAnsiCodePage, output, layout);
-        CopyLines(input, converter, progress);
+        CopyLines(reader, converter, progress);
         return;
     }
 #endif
     ByteLineConverter<BufferedWriter<OutputFile>> converter(output, layout);
-    CopyLines(input, converter, progress);
+    CopyLines(reader, converter, progress);
 }
 
 }  // namespace

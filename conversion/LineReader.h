@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 // Splits the bytes of a report into lines by its reading rules:
 //   LF ends a line; CR LF ends a line; a CR before any other byte is dropped and the line goes on (so CR CR LF
 //   is one break); 0x1A ends a line and is consumed, and a 0x1A at the start of a line ends the input; a CR
@@ -12,7 +16,8 @@
 // Source is anything with `std::size_t Read(char* buffer, std::size_t capacity)` returning 0 at the end.
 // The reader works in blocks of the caller's buffer and hands a line over in pieces, so a line of any
 // length costs no more memory than the buffer. Each special byte is searched for once per block: the next
-// position of each is kept until the reader has passed it.
+// position found is kept until the reader has passed it. With SSE2 one pass looks for all three bytes at
+// once; without it (the 32-bit build) each has its own memchr.
 template <typename Source>
 class LineReader {
 public:
@@ -58,6 +63,26 @@ public:
         }
     }
 
+    // The quick way for the usual line: when the next line and its break lie whole in the current block
+    // and the line holds no lone CR, points `text` at it, consumes it with its break and returns true.
+    // Otherwise consumes nothing and returns false; ReadLine then takes the line. Call only when !AtEnd().
+    bool ReadWholeLine(const char*& text, std::size_t& length)
+    {
+        const char* stop = NextSpecialByte();
+        if (stop == end_)
+            return false;
+        const char* next = stop + 1;
+        if (*stop == '\r') {
+            if (next == end_ || (*next != '\n' && *next != EndOfFileMark))
+                return false;  // the CR's meaning depends on a byte not read yet, or it is a lone CR
+            ++next;
+        }
+        text = position_;
+        length = static_cast<std::size_t>(stop - position_);
+        position_ = next;
+        return true;
+    }
+
 private:
     static constexpr char EndOfFileMark = 0x1A;
 
@@ -66,10 +91,70 @@ private:
         const std::size_t count = source_.Read(buffer_, capacity_);
         position_ = buffer_;
         end_ = buffer_ + count;
+#ifdef __SSE2__
+        nextSpecialByte_ = nullptr;
+#else
         nextLineFeed_ = nextCarriageReturn_ = nextEndOfFileMark_ = nullptr;
+#endif
         return count > 0;
     }
 
+#ifdef __SSE2__
+    const char* NextSpecialByte()
+    {
+        if (nextSpecialByte_ == nullptr || nextSpecialByte_ < position_)
+            nextSpecialByte_ = FindSpecialByte(position_, end_);
+        return nextSpecialByte_;
+    }
+
+    // The first LF, CR or 0x1A in [from, to), or `to`. All three are at most 0x1A, so a cheap test of
+    // sixty-four bytes at a time skips the text; the exact test runs only on a stretch where it found one.
+    static const char* FindSpecialByte(const char* from, const char* to)
+    {
+        for (;;) {
+            while (to - from >= 64 && !MayHoldSpecialByte(from))
+                from += 64;
+            const char* stretchEnd = to - from >= 64 ? from + 64 : to;
+            for (; stretchEnd - from >= 16; from += 16) {
+                const unsigned mask = SpecialByteMask(Load(from));
+                if (mask != 0)
+                    return from + __builtin_ctz(mask);
+            }
+            for (; from != stretchEnd; ++from)
+                if (*from == '\n' || *from == '\r' || *from == EndOfFileMark)
+                    return from;
+            if (from == to)
+                return to;
+            // Only another control character (a tab, a NUL, ...) passed the cheap test: go on.
+        }
+    }
+
+    static __m128i Load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
+    // Bytes of at most 0x1A, as 0xFF; the others 0.
+    static __m128i AtMostEndOfFileMark(__m128i bytes)
+    {
+        return _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(EndOfFileMark)), bytes);
+    }
+
+    static bool MayHoldSpecialByte(const char* at)
+    {
+        const __m128i low = _mm_or_si128(
+            _mm_or_si128(AtMostEndOfFileMark(Load(at)), AtMostEndOfFileMark(Load(at + 16))),
+            _mm_or_si128(AtMostEndOfFileMark(Load(at + 32)), AtMostEndOfFileMark(Load(at + 48))));
+        return _mm_movemask_epi8(low) != 0;
+    }
+
+    // One bit for each of the sixteen bytes that is LF, CR or 0x1A.
+    static unsigned SpecialByteMask(__m128i bytes)
+    {
+        const __m128i lineFeed = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
+        const __m128i carriageReturn = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'));
+        const __m128i endOfFileMark = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(EndOfFileMark));
+        const __m128i special = _mm_or_si128(_mm_or_si128(lineFeed, carriageReturn), endOfFileMark);
+        return static_cast<unsigned>(_mm_movemask_epi8(special));
+    }
+#else
     // The next position of `byte` at or after the current position, or end_; searched only when the cached
     // one has been passed.
     const char* Next(char byte, const char*& cached)
@@ -90,15 +175,20 @@ private:
         const char* endOfFileMark = Next(EndOfFileMark, nextEndOfFileMark_);
         return endOfFileMark < stop ? endOfFileMark : stop;
     }
+#endif
 
     Source& source_;
     char* buffer_;
     std::size_t capacity_;
     const char* position_ = nullptr;
     const char* end_ = nullptr;
+#ifdef __SSE2__
+    const char* nextSpecialByte_ = nullptr;
+#else
     const char* nextLineFeed_ = nullptr;
     const char* nextCarriageReturn_ = nullptr;
     const char* nextEndOfFileMark_ = nullptr;
+#endif
 };
 
 #endif

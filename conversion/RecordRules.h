@@ -1,8 +1,8 @@
 #ifndef JAROKONV_RECORD_RULES_H
 #define JAROKONV_RECORD_RULES_H
 
-#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 // Lines 1 to 8 of a report are copied unchanged; every later line is a data record and is rewritten.
@@ -49,18 +49,13 @@ public:
             // The usual case: a piece that holds the whole of ranges 1 to 3. Assembling them with their
             // blanks here saves the output five small pieces per record.
             Char head[Range3End + 3];
-            std::copy_n(data, Range1End, head);
-            head[Range1End] = ' ';
-            std::copy_n(data + Range1End, Range2End - Range1End, head + Range1End + 1);
-            head[Range2End + 1] = ' ';
-            std::copy_n(data + Range2End, Range3End - Range2End, head + Range2End + 2);
-            head[Range3End + 2] = ' ';
+            CopyHeadWithBlanks(data, head);
             emit(static_cast<const Char*>(head), sizeof head / sizeof head[0]);
             data += Range3End;
             count -= Range3End;
             column_ = Range3End;
         }
-        const unsigned long long lastBoundary = layout_ == RecordLayout::Column195 ? Range4End : Range3End;
+        const unsigned long long lastBoundary = LastBoundary();
         while (count > 0) {
             if (column_ >= lastBoundary) {
                 // Past every boundary (the usual case for most of a record): one copy.
@@ -93,6 +88,30 @@ public:
             emit(Blanks(), pending);
     }
 
+    // A whole line at once into `out`, which has room for `count + AddedLength` characters; returns the end
+    // of what was written. The same result as BeginLine, Feed and EndLine, but a line that reaches past
+    // every boundary is built with a few fixed copies instead of a stream of pieces.
+    Char* RewriteWholeLine(const Char* data, std::size_t count, Char* out)
+    {
+        auto append = [&out](const Char* piece, std::size_t size) { out = CopyChars(piece, size, out); };
+        if (count < LastBoundary()) {
+            BeginLine();
+            Feed(data, count, append);
+            EndLine(append);
+            return out;
+        }
+        out = CopyHeadWithBlanks(data, out);
+        if (layout_ == RecordLayout::Column195) {
+            append(data + Range3End, Range4End - Range3End);
+            append(Blanks(), RunOfBlanks);
+            append(data + Range4End, count - Range4End);
+        } else {
+            append(data + Range3End, count - Range3End);
+            append(Blanks(), RunOfBlanks);
+        }
+        return out;
+    }
+
 private:
     // The last column of each range that a separator follows.
     static constexpr unsigned long long Range1End = 9;
@@ -100,6 +119,33 @@ private:
     static constexpr unsigned long long Range3End = 23;
     static constexpr unsigned long long Range4End = 194;  // Column195 only: the run of eight blanks follows
     static constexpr std::size_t RunOfBlanks = 8;
+
+public:
+    // How many characters the rewrite adds to every record: three single blanks and the run of eight.
+    static constexpr std::size_t AddedLength = 3 + RunOfBlanks;
+
+private:
+    // memcpy, which compilers turn into a few moves when the count is fixed (std::copy_n may become a call).
+    static Char* CopyChars(const Char* from, std::size_t count, Char* to)
+    {
+        std::memcpy(to, from, count * sizeof(Char));
+        return to + count;
+    }
+
+    // Ranges 1 to 3 of a line that holds them all, each followed by its blank; returns the end in `out`.
+    static Char* CopyHeadWithBlanks(const Char* data, Char* out)
+    {
+        out = CopyChars(data, Range1End, out);
+        *out++ = ' ';
+        out = CopyChars(data + Range1End, Range2End - Range1End, out);
+        *out++ = ' ';
+        out = CopyChars(data + Range2End, Range3End - Range2End, out);
+        *out++ = ' ';
+        return out;
+    }
+
+    // Past this column a line holds no more boundaries.
+    unsigned long long LastBoundary() const { return layout_ == RecordLayout::Column195 ? Range4End : Range3End; }
 
     unsigned long long NextBoundary() const
     {

@@ -2,6 +2,7 @@
 #include "ConvertReportFile.h"
 #include "ProgressFigures.h"
 #include "RecordRules.h"
+#include "ReferenceConversion.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -14,36 +15,6 @@
 namespace {
 
 const std::string CrLf = "\r\n";
-
-// The reading rules written as a plain byte-by-byte loop over the whole file, to check the block reader
-// against; records go through RewriteRecordLine, whose rules are tested on their own.
-std::string ReferenceConversion(const std::string& in, RecordLayout layout)
-{
-    std::string out;
-    std::size_t i = 0;
-    long long lineNumber = 0;
-    while (i < in.size() && in[i] != '\x1A') {
-        std::string line;
-        while (i < in.size()) {
-            const char c = in[i++];
-            if (c == '\n' || c == '\x1A')
-                break;
-            if (c == '\r') {
-                if (i == in.size())
-                    break;
-                if (in[i] == '\n' || in[i] == '\x1A') {
-                    ++i;
-                    break;
-                }
-                continue;
-            }
-            line += c;
-        }
-        ++lineNumber;
-        out += (lineNumber > HeaderLineCount ? RewriteRecordLine(line, layout) : line) + CrLf;
-    }
-    return out;
-}
 
 std::string Lines(const std::vector<std::string>& lines, const std::string& lineBreak = CrLf)
 {

@@ -2,6 +2,8 @@
 // byte also meets a block boundary.
 #include "LineReader.h"
 
+#include "MemorySource.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,33 +14,24 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// Bytes from memory, at most `largestRead` at a time, like a file read in short pieces.
-class MemorySource {
-public:
-    MemorySource(const std::string& bytes, std::size_t largestRead) : bytes_(bytes), largestRead_(largestRead) {}
-
-    std::size_t Read(char* buffer, std::size_t capacity)
-    {
-        const std::size_t count = std::min({capacity, largestRead_, bytes_.size() - position_});
-        bytes_.copy(buffer, count, position_);
-        position_ += count;
-        return count;
-    }
-
-private:
-    std::string bytes_;
-    std::size_t largestRead_;
-    std::size_t position_ = 0;
-};
+// How ReadAll takes each line: always in pieces, or first by ReadWholeLine and in pieces only where that
+// declines, as a run does.
+enum class Way { Pieces, WholeLineFirst };
 
 Lines ReadAll(const std::string& bytes, std::size_t blockSize, std::size_t largestRead = SIZE_MAX,
-              std::size_t* largestPiece = nullptr)
+              std::size_t* largestPiece = nullptr, Way way = Way::Pieces)
 {
     MemorySource source(bytes, largestRead);
     std::vector<char> block(blockSize);
     LineReader<MemorySource> reader(source, block.data(), block.size());
     Lines lines;
     while (!reader.AtEnd()) {
+        const char* text = nullptr;
+        std::size_t count = 0;
+        if (way == Way::WholeLineFirst && reader.ReadWholeLine(text, count)) {
+            lines.emplace_back(text, count);
+            continue;
+        }
         std::string line;
         reader.ReadLine([&](const char* data, std::size_t count) {
             line.append(data, count);
@@ -110,6 +103,44 @@ TEST(LineReader, LongLineArrivesInPiecesNoLargerThanTheBlock)
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], line);
     EXPECT_LE(largestPiece, 4096u);
+}
+
+TEST(LineReader, WholeLinesFollowTheSameRules)
+{
+    for (const ReadingCase& c : readingCases)
+        for (std::size_t blockSize : {1u, 2u, 3u, 5u, 64u * 1024u})
+            EXPECT_EQ(ReadAll(c.bytes, blockSize, SIZE_MAX, nullptr, Way::WholeLineFirst), c.lines)
+                << c.name << ", block size " << blockSize;
+
+    const std::string bytes = "abc\r\ndefg\r\r\nh\rij\nklm\r\x1A" "no\r\n\x1A" "rest";
+    const Lines expected = {"abc", "defg", "hij", "klm", "no"};
+    for (std::size_t blockSize = 1; blockSize <= bytes.size() + 1; ++blockSize)
+        ASSERT_EQ(ReadAll(bytes, blockSize, SIZE_MAX, nullptr, Way::WholeLineFirst), expected)
+            << "block size " << blockSize;
+}
+
+TEST(LineReader, EveryLineLengthWithControlBytesThatAreText)
+{
+    // Tabs, NULs and other bytes below 0x1A look like line breaks to a quick first test of many bytes at
+    // once; lines of every length up to 200, half of them plain letters, put them and the breaks at every
+    // offset of such a stretch.
+    const char* const breaks[] = {"\n", "\r\n", "\r\x1A", "\x1A"};
+    std::string bytes;
+    Lines expected;
+    for (std::size_t length = 0; length <= 200; ++length) {
+        std::string line;
+        for (std::size_t i = 0; i < length; ++i)
+            line += length % 8 < 4 ? 'x' : "x\tab\0\x19\xE9\x1B "[(i * 7 + length) % 10];
+        bytes += line;
+        if (length % 7 == 3)
+            bytes.insert(bytes.size() - length / 2, 1, '\r');  // a lone CR, dropped
+        bytes += length == 0 ? "\r\n" : breaks[length % 4];
+        expected.push_back(line);
+    }
+    for (Way way : {Way::Pieces, Way::WholeLineFirst})
+        for (std::size_t blockSize : {7u, 64u, 100u, 257u, 4096u, 64u * 1024u})
+            EXPECT_EQ(ReadAll(bytes, blockSize, SIZE_MAX, nullptr, way), expected)
+                << "block size " << blockSize << (way == Way::WholeLineFirst ? ", whole lines first" : "");
 }
 
 }  // namespace
