@@ -131,18 +131,13 @@ private:
 
     static __m128i Load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
 
-    // Bytes of at most 0x1A, as 0xFF; the others 0.
-    static __m128i AtMostEndOfFileMark(__m128i bytes)
-    {
-        return _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(EndOfFileMark)), bytes);
-    }
-
+    // The smallest byte in each lane of the sixty-four bytes is at most 0x1A exactly when some byte is.
     static bool MayHoldSpecialByte(const char* at)
     {
-        const __m128i low = _mm_or_si128(
-            _mm_or_si128(AtMostEndOfFileMark(Load(at)), AtMostEndOfFileMark(Load(at + 16))),
-            _mm_or_si128(AtMostEndOfFileMark(Load(at + 32)), AtMostEndOfFileMark(Load(at + 48))));
-        return _mm_movemask_epi8(low) != 0;
+        const __m128i smallest = _mm_min_epu8(_mm_min_epu8(Load(at), Load(at + 16)),
+                                              _mm_min_epu8(Load(at + 32), Load(at + 48)));
+        const __m128i atMostMark = _mm_cmpeq_epi8(_mm_min_epu8(smallest, _mm_set1_epi8(EndOfFileMark)), smallest);
+        return _mm_movemask_epi8(atMostMark) != 0;
     }
 
     // One bit for each of the sixteen bytes that is LF, CR or 0x1A.
