@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-// Windows programs here are built with -municode, whose entry point is wmain.
+// The entry point of every test program. Windows programs here are built with -municode, whose entry
+// point is wmain.
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv)
 #else
