@@ -94,20 +94,16 @@ private:
     NativeString path_;
 };
 
-// Opens `path` with a shared lock held for as long as it stays open (see the top of this file).
-std::unique_ptr<Descriptor> OpenLocked(const NativeString& path, int flags)
+// Takes a shared lock on an open file, held for as long as it stays open (see the top of this file).
+// File systems without flock give nothing to protect with: only a lock held by someone else fails.
+void LockShared(const Descriptor& file)
 {
-    auto opened = std::make_unique<Descriptor>(open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666), path);
-    if (opened->Get() < 0)
-        ThrowLastError(path);
-    // File systems without flock give nothing to protect with: only a lock held by someone else fails.
-    if (flock(opened->Get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-        ThrowLastError(path);
-    return opened;
+    if (flock(file.Get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        ThrowLastError(file.Path());
 }
 
 // Fails with 32 while any run holds `path` open. A source that cannot be opened here is left for the
-// rename itself to report.
+// rename itself to report. Non-blocking, since the name may have been swapped for a FIFO meanwhile.
 void RefuseIfHeldOpen(const NativeString& path)
 {
     Descriptor probe(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY), path);
@@ -117,12 +113,61 @@ void RefuseIfHeldOpen(const NativeString& path)
 
 bool NoReplaceUnsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 
+FileIdentity IdentityOf(const struct stat& status)
+{
+    FileIdentity identity;
+    identity.volume = static_cast<std::uint64_t>(status.st_dev);
+    identity.file = static_cast<std::uint64_t>(status.st_ino);
+    return identity;
+}
+
+struct stat StatusOf(const Descriptor& file)
+{
+    struct stat status;
+    if (fstat(file.Get(), &status) != 0)
+        ThrowLastError(file.Path());
+    return status;
+}
+
+// What Windows answers for anything that is not a file it can convert: access denied.
+[[noreturn]] void RefuseAsNotARegularFile(const NativeString& path) { throw EInOutError(AccessDeniedCode, path); }
+
+// Gives a new file the original's owner and group where this process may, then its permission bits; group
+// bits only when the group is the original's, so that the file never opens to users the original kept out.
+// The file was created 0600, so it is never wider than the original, even for a moment.
+void ApplyAccessRights(const Descriptor& file, const FileAccessRights& rights)
+{
+    const uid_t owner = rights.owner < 0 ? static_cast<uid_t>(-1) : static_cast<uid_t>(rights.owner);
+    const gid_t group = rights.group < 0 ? static_cast<gid_t>(-1) : static_cast<gid_t>(rights.group);
+    // Only root may give a file away; anyone may choose one of their own groups. Refusals are expected.
+    if (fchown(file.Get(), owner, group) != 0)
+        static_cast<void>(fchown(file.Get(), static_cast<uid_t>(-1), group));
+    const struct stat status = StatusOf(file);
+    mode_t mode = static_cast<mode_t>(rights.mode) & (S_IRWXU | S_IRWXG | S_IRWXO);
+    if (status.st_gid != group)
+        mode &= ~S_IRWXG;
+    // A file system without permission bits (FAT) refuses; the file then keeps its narrow creation mode.
+    static_cast<void>(fchmod(file.Get(), mode));
+}
+
 }  // namespace
 
 void CheckPathLength(const NativeString& path)
 {
     if (CharacterCount(path) > 259)
         throw EInOutError(PathTooLongCode, path);
+}
+
+FileIdentity RegularFileIdentity(const NativeString& path)
+{
+    if (!path.empty() && path.back() == '/')
+        RefuseAsNotARegularFile(path);
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        ThrowLastError(path);
+    if (!S_ISREG(status.st_mode))
+        RefuseAsNotARegularFile(path);
+    return IdentityOf(status);
 }
 
 void RenameNoReplace(const NativeString& from, const NativeString& to)
@@ -145,36 +190,57 @@ void RenameNoReplace(const NativeString& from, const NativeString& to)
 
 struct InputFile::Impl {
     std::unique_ptr<Descriptor> file;
+    struct stat status;
 };
+
+namespace {
+
+// Non-blocking, so that a FIFO or device put at the name cannot stall the open; refused once it is open.
+std::unique_ptr<Descriptor> OpenRegularFileForReading(const NativeString& path)
+{
+    auto file = std::make_unique<Descriptor>(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY), path);
+    if (file->Get() < 0)
+        ThrowLastError(path);
+    LockShared(*file);
+    if (!S_ISREG(StatusOf(*file).st_mode))
+        RefuseAsNotARegularFile(path);
+    if (fcntl(file->Get(), F_SETFL, 0) != 0)
+        ThrowLastError(path);
+    return file;
+}
+
+}  // namespace
 
 InputFile::InputFile(const NativeString& path) : impl_(nullptr)
 {
-    std::unique_ptr<Descriptor> file = OpenLocked(path, O_RDONLY);
-    // Windows refuses to open a folder as a file; read() would only fail later.
-    struct stat status;
-    if (fstat(file->Get(), &status) != 0)
-        ThrowLastError(path);
-    if (S_ISDIR(status.st_mode))
-        throw EInOutError(WindowsCodeFor(EISDIR), path);
-    impl_ = new Impl{std::move(file)};
+    std::unique_ptr<Descriptor> file = OpenRegularFileForReading(path);
+    const struct stat status = StatusOf(*file);
+    impl_ = new Impl{std::move(file), status};
 }
 
 InputFile::~InputFile() { delete impl_; }
 
-std::uint64_t InputFile::Size() const
+FileIdentity InputFile::Identity() const { return IdentityOf(impl_->status); }
+
+FileAccessRights InputFile::AccessRights() const
 {
-    struct stat status;
-    if (fstat(impl_->file->Get(), &status) != 0)
-        ThrowLastError(impl_->file->Path());
-    return static_cast<std::uint64_t>(status.st_size);
+    FileAccessRights rights;
+    rights.mode = static_cast<unsigned>(impl_->status.st_mode);
+    rights.owner = static_cast<long long>(impl_->status.st_uid);
+    rights.group = static_cast<long long>(impl_->status.st_gid);
+    return rights;
 }
+
+std::uint64_t InputFile::Size() const { return static_cast<std::uint64_t>(StatusOf(*impl_->file).st_size); }
 
 std::size_t InputFile::Read(char* buffer, std::size_t capacity)
 {
     for (;;) {
         const ssize_t count = read(impl_->file->Get(), buffer, capacity);
-        if (count >= 0)
+        if (count >= 0) {
+            bytesRead_ += static_cast<std::uint64_t>(count);
             return static_cast<std::size_t>(count);
+        }
         if (errno != EINTR)
             ThrowLastError(impl_->file->Path());
     }
@@ -186,8 +252,26 @@ struct OutputFile::Impl {
     std::unique_ptr<Descriptor> file;
 };
 
-OutputFile::OutputFile(const NativeString& path)
-    : impl_(new Impl{OpenLocked(path, O_WRONLY | O_CREAT | O_TRUNC)})
+namespace {
+
+std::unique_ptr<Descriptor> CreateNewFile(const NativeString& path, const FileAccessRights& rights)
+{
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    auto file = std::make_unique<Descriptor>(open(path.c_str(), flags, S_IRUSR | S_IWUSR), path);
+    if (file->Get() < 0) {
+        if (errno == EEXIST)
+            throw EInOutError(FileExistsCode, path);
+        ThrowLastError(path);
+    }
+    LockShared(*file);
+    ApplyAccessRights(*file, rights);
+    return file;
+}
+
+}  // namespace
+
+OutputFile::OutputFile(const NativeString& path, const FileAccessRights& rights)
+    : impl_(new Impl{CreateNewFile(path, rights)})
 {
 }
 

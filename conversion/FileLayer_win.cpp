@@ -46,12 +46,42 @@ private:
     NativeString path_;
 };
 
-std::unique_ptr<Handle> OpenShareRead(const NativeString& path, DWORD access, DWORD disposition)
+// What Windows answers for anything that is not a file it can convert: access denied.
+[[noreturn]] void RefuseAsNotARegularFile(const NativeString& path) { throw EInOutError(AccessDeniedCode, path); }
+
+bool EndsInSeparator(const NativeString& path)
+{
+    return !path.empty() && (path.back() == L'\\' || path.back() == L'/');
+}
+
+BY_HANDLE_FILE_INFORMATION InformationOf(const Handle& file)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file.Get(), &information))
+        ThrowLastError(file.Path());
+    return information;
+}
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information)
+{
+    FileIdentity identity;
+    identity.volume = information.dwVolumeSerialNumber;
+    identity.file = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return identity;
+}
+
+// A disk file that is no folder; anything else (a device, a pipe, a console) is refused.
+void RequireRegularFile(const Handle& file)
+{
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK ||
+        (InformationOf(file).dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        RefuseAsNotARegularFile(file.Path());
+}
+
+std::unique_ptr<Handle> Open(const NativeString& path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
 {
     auto opened = std::make_unique<Handle>(
-        CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr),
-        path);
+        CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr), path);
     if (opened->Get() == INVALID_HANDLE_VALUE)
         ThrowLastError(path);
     return opened;
@@ -72,6 +102,19 @@ void CheckPathLength(const NativeString& path)
         throw EInOutError(PathTooLongCode, path);
 }
 
+FileIdentity RegularFileIdentity(const NativeString& path)
+{
+    if (EndsInSeparator(path))
+        RefuseAsNotARegularFile(path);
+    // Attributes only: this open shares everything, reads nothing, and opens folders too, so that it
+    // neither disturbs another program nor blocks.
+    const std::unique_ptr<Handle> file = Open(path, FILE_READ_ATTRIBUTES,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    RequireRegularFile(*file);
+    return IdentityOf(InformationOf(*file));
+}
+
 void RenameNoReplace(const NativeString& from, const NativeString& to)
 {
     if (!MoveFileExW(from.c_str(), to.c_str(), 0))
@@ -82,12 +125,26 @@ struct InputFile::Impl {
     std::unique_ptr<Handle> file;
 };
 
-InputFile::InputFile(const NativeString& path)
-    : impl_(new Impl{OpenShareRead(path, GENERIC_READ, OPEN_EXISTING)})
+namespace {
+
+std::unique_ptr<Handle> OpenRegularFileForReading(const NativeString& path)
 {
+    std::unique_ptr<Handle> file =
+        Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
+    RequireRegularFile(*file);
+    return file;
 }
 
+}  // namespace
+
+InputFile::InputFile(const NativeString& path) : impl_(new Impl{OpenRegularFileForReading(path)}) {}
+
 InputFile::~InputFile() { delete impl_; }
+
+FileIdentity InputFile::Identity() const { return IdentityOf(InformationOf(*impl_->file)); }
+
+// A new file on Windows takes its folder's security, as every new file there does.
+FileAccessRights InputFile::AccessRights() const { return FileAccessRights(); }
 
 std::uint64_t InputFile::Size() const
 {
@@ -102,6 +159,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t capacity)
     DWORD count = 0;
     if (!ReadFile(impl_->file->Get(), buffer, ClampedCount(capacity), &count, nullptr))
         ThrowLastError(impl_->file->Path());
+    bytesRead_ += count;
     return count;
 }
 
@@ -113,9 +171,11 @@ struct OutputFile::Impl {
 
 namespace {
 
+// CREATE_NEW fails with 80 on any existing name, a link included, and never follows it.
 std::unique_ptr<Handle> CreateOutput(const NativeString& path)
 {
-    std::unique_ptr<Handle> file = OpenShareRead(path, GENERIC_WRITE, CREATE_ALWAYS);
+    std::unique_ptr<Handle> file =
+        Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
     if (GetFileType(file->Get()) == FILE_TYPE_UNKNOWN)
         throw EInOutError(UnknownHandleTypeCode, path);  // the handle is closed on the way out
     return file;
@@ -123,7 +183,7 @@ std::unique_ptr<Handle> CreateOutput(const NativeString& path)
 
 }  // namespace
 
-OutputFile::OutputFile(const NativeString& path) : impl_(new Impl{CreateOutput(path)}) {}
+OutputFile::OutputFile(const NativeString& path, const FileAccessRights&) : impl_(new Impl{CreateOutput(path)}) {}
 
 OutputFile::~OutputFile() { delete impl_; }
 

@@ -1,5 +1,6 @@
 // Runs that fail: the code and message they end with, and what they leave on disk.
 #include "ConvertReportFile.h"
+#include "FailingRun.h"
 #include "FileLayer.h"
 #include "InOutError.h"
 #include "RecordRules.h"
@@ -29,17 +30,7 @@ using Contents = std::vector<NativeString>;
 
 class ConvertFailure : public testing::Test {
 protected:
-    // Runs a conversion that must fail and returns its error; a run that succeeds fails the test.
-    EInOutError FailingRun(const NativeString& report)
-    {
-        try {
-            ConvertReportFile(report, sink);
-        } catch (const EInOutError& error) {
-            return error;
-        }
-        ADD_FAILURE() << "the run succeeded on " << ToUtf8(report);
-        return EInOutError(0);
-    }
+    EInOutError FailingRun(const NativeString& report) { return ::FailingRun(report, sink); }
 
     TempFolder folder;
     RecordingSink sink;
@@ -147,15 +138,6 @@ TEST_F(ConvertFailure, RunStoppedMidwayLeavesNoFileOpen)
     RenameNoReplace(backup, folder.File(NATIVE_TEXT("backup moved")));
     RenameNoReplace(report, folder.File(NATIVE_TEXT("output moved")));
     EXPECT_EQ(ReadBytes(folder.File(NATIVE_TEXT("backup moved"))), SmallReport);
-}
-
-TEST_F(ConvertFailure, FolderChosenAsReportIsRenamedThenRefusedWith5)
-{
-    // Windows opens no folder as a file; the rename before it has happened, as the run's steps say.
-    const NativeString report = folder.File(NATIVE_TEXT("F.AMB"));
-    ASSERT_TRUE(CreateFolder(report));
-    EXPECT_EQ(FailingRun(report).Code(), 5);
-    EXPECT_EQ(FolderContents(folder.Path()), Contents{NATIVE_TEXT("F_OLD.AMB")});
 }
 
 #ifndef _WIN32

@@ -31,10 +31,17 @@ bool CreateFolder(const NativeString& path);
 // The names in a folder, sorted.
 std::vector<NativeString> FolderContents(const NativeString& folder);
 
-// Records what a run reports; `onEvents`, when set, runs inside every ProcessPendingEvents.
+// Records what a run reports. `onMaximum` and `onEvents`, when set, run inside SetMaximum (after the
+// input is open, before the output is created) and inside every ProcessPendingEvents: there a test plays
+// another program at an exact step of the run.
 class RecordingSink : public ProgressSink {
 public:
-    void SetMaximum(int maximum) override { maxima.push_back(maximum); }
+    void SetMaximum(int maximum) override
+    {
+        maxima.push_back(maximum);
+        if (onMaximum)
+            onMaximum();
+    }
     void SetPosition(int position) override { positions.push_back(position); }
     void ProcessPendingEvents() override
     {
@@ -46,6 +53,7 @@ public:
     std::vector<int> maxima;
     std::vector<int> positions;
     long long eventCalls = 0;
+    std::function<void()> onMaximum;
     std::function<void()> onEvents;
 };
 

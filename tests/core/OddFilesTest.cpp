@@ -1,0 +1,302 @@
+// Odd and hostile files: what is not a regular file, links, short names, files that other programs change
+// during a run, and the access rights a converted file gets. Another program is played at an exact step
+// of the run through the progress sink, never by timing.
+#include "ConvertReportFile.h"
+#include "FailingRun.h"
+#include "FileLayer.h"
+#include "InOutError.h"
+#include "RecordRules.h"
+#include "ReferenceConversion.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Contents = std::vector<NativeString>;
+
+const std::string Header = "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\nh7\r\nh8\r\n";
+const std::string SmallReport = Header + "AAAAAAAAABBBBBCCCCCCCCCDDDD\r\nsecond record\r\n";
+
+// A report of `records` records of 254 characters: 256 bytes a line.
+std::string ReportOfRecords(std::size_t records)
+{
+    std::string report = Header;
+    for (std::size_t i = 0; i < records; ++i)
+        report += std::string(254, static_cast<char>('a' + i % 26)) + "\r\n";
+    return report;
+}
+
+class OddFiles : public testing::Test {
+protected:
+    EInOutError FailingRun(const NativeString& report) { return ::FailingRun(report, sink); }
+
+    TempFolder folder;
+    RecordingSink sink;
+};
+
+TEST_F(OddFiles, FolderOrPathEndingInASeparatorIsRefusedWith5BeforeAnythingIsRenamed)
+{
+    ASSERT_TRUE(CreateFolder(folder.File(NATIVE_TEXT("F.AMB"))));
+    WriteBytes(folder.File(NATIVE_TEXT("R.AMB")), SmallReport);
+    const NativeString separator(1, fs::path::preferred_separator);
+    for (const NativeString& path : {folder.File(NATIVE_TEXT("F.AMB")), folder.File(NATIVE_TEXT("F.AMB")) + separator,
+                                     folder.File(NATIVE_TEXT("R.AMB")) + separator}) {
+        const EInOutError error = FailingRun(path);
+        EXPECT_EQ(error.Code(), 5) << ToUtf8(path);
+        EXPECT_TRUE(error.OriginalKeptAs().empty());
+    }
+    EXPECT_EQ(FolderContents(folder.Path()), (Contents{NATIVE_TEXT("F.AMB"), NATIVE_TEXT("R.AMB")}));
+    EXPECT_EQ(ReadBytes(folder.File(NATIVE_TEXT("R.AMB"))), SmallReport);
+    EXPECT_TRUE(sink.maxima.empty());
+}
+
+TEST_F(OddFiles, ShortNamesKeepTheirBackupInTheirOwnFolder)
+{
+    const struct {
+        const NativeChar* name;
+        const NativeChar* backup;
+    } cases[] = {
+        {NATIVE_TEXT("a"), NATIVE_TEXT("_OLDa")},
+        {NATIVE_TEXT("ab"), NATIVE_TEXT("_OLDab")},
+        {NATIVE_TEXT("abc"), NATIVE_TEXT("_OLDabc")},
+        {NATIVE_TEXT("abcd"), NATIVE_TEXT("_OLDabcd")},
+        {NATIVE_TEXT("abcde"), NATIVE_TEXT("a_OLDbcde")},
+    };
+    for (const auto& c : cases) {
+        const NativeString report = folder.File(c.name);
+        WriteBytes(report, SmallReport);
+        ConvertReportFile(report, sink);
+        EXPECT_EQ(ReadBytes(folder.File(c.backup)), SmallReport) << ToUtf8(c.name);
+        EXPECT_EQ(ReadBytes(report), ReferenceConversion(SmallReport, RecordLayout::Column195)) << ToUtf8(c.name);
+    }
+    EXPECT_EQ(FolderContents(folder.Path()).size(), 2 * (sizeof cases / sizeof cases[0]));
+}
+
+TEST_F(OddFiles, NameTakenBetweenRenameAndCreationFailsWith80AndIsLeftAlone)
+{
+    const NativeString report = folder.File(NATIVE_TEXT("P.AMB"));
+    const NativeString planted = folder.File(NATIVE_TEXT("planted elsewhere"));
+    WriteBytes(report, SmallReport);
+    WriteBytes(planted, "not to be overwritten");
+    // The other program acts once the report is renamed and before the new file is created.
+    sink.onMaximum = [&] {
+#ifdef _WIN32
+        WriteBytes(report, "planted");
+#else
+        fs::create_symlink(fs::path(planted), fs::path(report));
+#endif
+    };
+    const EInOutError error = FailingRun(report);
+    EXPECT_EQ(error.Code(), 80);
+    EXPECT_EQ(error.OriginalKeptAs(), BackupFileName(report));
+    EXPECT_EQ(ReadBytes(BackupFileName(report)), SmallReport);
+    EXPECT_EQ(ReadBytes(planted), "not to be overwritten");
+}
+
+TEST_F(OddFiles, BytesAfterAnEndMarkAreNoChange)
+{
+    const NativeString report = folder.File(NATIVE_TEXT("E.AMB"));
+    const std::string input = ReportOfRecords(2000) + "\x1A" + std::string(300000, 'z');
+    WriteBytes(report, input);
+    ConvertReportFile(report, sink);
+    EXPECT_EQ(ReadBytes(report), ReferenceConversion(input, RecordLayout::EndPadded));
+}
+
+#ifdef _WIN32
+
+TEST_F(OddFiles, DeviceNameIsRefusedWith5)
+{
+    for (const NativeString& device : {NativeString(L"NUL"), NativeString(L"\\\\.\\NUL")}) {
+        EXPECT_EQ(FailingRun(device).Code(), 5) << ToUtf8(device);
+    }
+    EXPECT_TRUE(FolderContents(folder.Path()).empty());
+}
+
+#else
+
+TEST_F(OddFiles, BackupChangedDuringTheRunFailsWith100AfterTheOutputIsClosed)
+{
+    // Windows's sharing rules keep other programs from writing the backup; elsewhere nothing does.
+    // Larger than one 256 KiB read, so that the run reads again after the other program has acted.
+    const std::string report = ReportOfRecords(2000);
+    const struct {
+        const char* change;
+        std::uintmax_t newSize;
+    } cases[] = {
+        {"truncated", 1000},
+        {"grown", report.size() + 4096},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        const NativeString path = folder.File(FromUtf8(std::string(c.change) + ".AMB"));
+        const NativeString backup = BackupFileName(path);
+        WriteBytes(path, report);
+        bool changed = false;
+        sink.onEvents = [&] {
+            if (!changed)
+                fs::resize_file(fs::path(backup), c.newSize);
+            changed = true;
+        };
+        const EInOutError error = FailingRun(path);
+        EXPECT_EQ(error.Code(), 100);
+        EXPECT_EQ(ErrorBoxText(error.Message()), NATIVE_TEXT("Read beyond end of file."));
+        EXPECT_EQ(error.OriginalKeptAs(), backup);
+        EXPECT_EQ(fs::file_size(fs::path(backup)), c.newSize);  // left as the other program made it
+        // The output was closed: it can be renamed away at once.
+        RenameNoReplace(path, path + NATIVE_TEXT(".partial"));
+    }
+}
+
+// Special files that must never be renamed, opened or replaced: each is refused with 5 and stays as it was.
+TEST_F(OddFiles, SpecialFilesAndLinksToThemAreRefusedWith5AndStayAsTheyWere)
+{
+    const std::string fifo = folder.File("fifo.AMB");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socketPath = folder.File("socket.AMB");
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    fs::create_symlink("/dev/null", folder.File("null.AMB"));
+    fs::create_symlink("/dev/stdin", folder.File("stdin.AMB"));
+    fs::create_symlink(folder.Path(), folder.File("folderlink.AMB"));
+    std::vector<std::string> specials = {fifo, socketPath, folder.File("null.AMB"), folder.File("stdin.AMB"),
+                                         folder.File("folderlink.AMB")};
+    if (geteuid() == 0) {
+        // A device node of our own (the same device as /dev/null), as only root may make one.
+        ASSERT_EQ(mknod(folder.File("device.AMB").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+        specials.push_back(folder.File("device.AMB"));
+    }
+    const std::vector<std::string> before = FolderContents(folder.Path());
+    for (const std::string& path : specials)
+        EXPECT_EQ(FailingRun(path).Code(), 5) << path;
+    close(listening);
+    EXPECT_EQ(FolderContents(folder.Path()), before);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(OddFiles, LinkToARegularFileIsConvertedAndItsTargetLeftAlone)
+{
+    const std::string target = folder.File("target.AMB");
+    const std::string link = folder.File("L.AMB");
+    WriteBytes(target, SmallReport);
+    fs::create_symlink(target, link);
+    ConvertReportFile(link, sink);
+    EXPECT_TRUE(fs::is_symlink(folder.File("L_OLD.AMB")));
+    EXPECT_EQ(ReadBytes(folder.File("L_OLD.AMB")), SmallReport);
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(ReadBytes(link), ReferenceConversion(SmallReport, RecordLayout::EndPadded));
+    EXPECT_EQ(ReadBytes(target), SmallReport);
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+// Restores the process's umask at the end of a test.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : saved_(umask(mask)) {}
+    ~Umask() { umask(saved_); }
+
+private:
+    mode_t saved_;
+};
+
+TEST_F(OddFiles, ConvertedFileKeepsTheOriginalsPermissionsWhateverTheUmask)
+{
+    for (const mode_t umaskValue : {mode_t{022}, mode_t{0}, mode_t{077}}) {
+        const Umask mask(umaskValue);
+        for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0644}, mode_t{0400}, mode_t{0604}}) {
+            const std::string name = "M" + std::to_string(mode) + "-" + std::to_string(umaskValue) + ".AMB";
+            const std::string report = folder.File(name);
+            WriteBytes(report, SmallReport);
+            ASSERT_EQ(chmod(report.c_str(), mode), 0);
+            ConvertReportFile(report, sink);
+            EXPECT_EQ(ModeOf(report), mode) << name;
+            EXPECT_EQ(ModeOf(BackupFileName(report)), mode) << name;
+        }
+    }
+}
+
+TEST_F(OddFiles, RootGivesTheConvertedFileTheOriginalsOwnerAndGroup)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    const uid_t nobody = 65534;
+    const gid_t nogroup = 65534;
+    const std::string report = folder.File("O.AMB");
+    WriteBytes(report, SmallReport);
+    ASSERT_EQ(chown(report.c_str(), nobody, nogroup), 0);
+    ASSERT_EQ(chmod(report.c_str(), 0600), 0);
+    ConvertReportFile(report, sink);
+    struct stat status {};
+    ASSERT_EQ(stat(report.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, nobody);
+    EXPECT_EQ(status.st_gid, nogroup);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
+TEST_F(OddFiles, GroupBitsAreDroppedWhenTheGroupCannotBeKept)
+{
+    // A user converts a file of a group they are not in: the new file is in their own group, which must
+    // not get the rights the original gave its group.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    const uid_t nobody = 65534;
+    const std::string report = folder.File("G.AMB");
+    WriteBytes(report, SmallReport);
+    ASSERT_EQ(chown(report.c_str(), nobody, 0), 0);
+    ASSERT_EQ(chmod(report.c_str(), 0660), 0);
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        const gid_t nogroup = 65534;
+        if (setgroups(0, nullptr) != 0 || setresgid(nogroup, nogroup, nogroup) != 0 ||
+            setresuid(nobody, nobody, nobody) != 0)
+            _exit(2);
+        RecordingSink childSink;
+        try {
+            ConvertReportFile(report, childSink);
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run as nobody failed";
+    struct stat converted {};
+    ASSERT_EQ(stat(report.c_str(), &converted), 0);
+    EXPECT_NE(converted.st_gid, 0u);
+    EXPECT_EQ(converted.st_mode & 07777, 0600u);
+}
+
+#endif
+
+}  // namespace
