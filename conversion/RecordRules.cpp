@@ -17,12 +17,17 @@ std::size_t StartOfLastFourUtf8Characters(const std::string& text)
     return std::string::npos;
 }
 
+// "_OLD" goes before the last four characters, starting at `lastFour` (npos when there are fewer), but never
+// in front of a folder: when those characters hold a separator it goes before the file name, so that a
+// short name keeps its backup in its own folder.
 template <typename Char>
-std::basic_string<Char> InsertOld(const std::basic_string<Char>& path, std::size_t splitAt)
+std::basic_string<Char> InsertOld(const std::basic_string<Char>& path, std::size_t lastFour, const Char* separators)
 {
     static const Char old[] = {'_', 'O', 'L', 'D', 0};
-    if (splitAt == std::basic_string<Char>::npos)
-        return old + path;
+    std::size_t splitAt = lastFour == std::basic_string<Char>::npos ? 0 : lastFour;
+    const std::size_t lastSeparator = path.find_last_of(separators);
+    if (lastSeparator != std::basic_string<Char>::npos && lastSeparator >= splitAt)
+        splitAt = lastSeparator + 1;
     std::basic_string<Char> result = path.substr(0, splitAt);
     result += old;
     result.append(path, splitAt, std::basic_string<Char>::npos);
@@ -62,15 +67,17 @@ std::basic_string<Char> Rewrite(const std::basic_string<Char>& line, RecordLayou
 
 }  // namespace
 
+// Windows paths: "\\" and "/" separate folders, and ":" ends a drive ("C:ab" is "ab" on drive C).
 std::wstring BackupFileName(const std::wstring& reportPath)
 {
-    return InsertOld(reportPath, reportPath.size() < SplitFromEnd ? std::wstring::npos
-                                                                  : reportPath.size() - SplitFromEnd);
+    return InsertOld(reportPath,
+                     reportPath.size() < SplitFromEnd ? std::wstring::npos : reportPath.size() - SplitFromEnd,
+                     L"\\/:");
 }
 
 std::string BackupFileName(const std::string& reportPath)
 {
-    return InsertOld(reportPath, StartOfLastFourUtf8Characters(reportPath));
+    return InsertOld(reportPath, StartOfLastFourUtf8Characters(reportPath), "/");
 }
 
 RecordLayout RecordLayoutFor(const std::wstring& backupPath) { return LayoutForLastFour(backupPath); }

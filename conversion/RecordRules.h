@@ -13,7 +13,9 @@ enum class RecordLayout {
     Column195,  // every other name: the eight blanks go before column 195
 };
 
-// The report path with "_OLD" inserted before its last four characters (no search for a dot).
+// The report path with "_OLD" inserted before its last four characters (no search for a dot); when those
+// hold a folder separator, before the file name instead (w\ab gives w\_OLDab, not _OLDw\ab).
+// The wide form is for Windows paths ("\", "/" and a drive's ":" separate), the narrow one for POSIX ("/").
 // Characters are UTF-16 code units in the wide form and UTF-8 characters in the narrow form.
 std::wstring BackupFileName(const std::wstring& reportPath);
 std::string BackupFileName(const std::string& reportPath);

@@ -60,6 +60,38 @@ TEST(BackupFileName, InsertsOldBeforeTheLastFourCharacters)
     }
 }
 
+TEST(BackupFileName, ShortNamesGetOldBeforeTheFileNameNeverBeforeAFolder)
+{
+    const struct {
+        const wchar_t* report;
+        const wchar_t* backup;
+    } windowsCases[] = {
+        {L"w\\ab", L"w\\_OLDab"},
+        {L"D:\\jel\\a", L"D:\\jel\\_OLDa"},
+        {L"D:\\jel\\abc", L"D:\\jel\\_OLDabc"},
+        {L"D:\\jel\\abcd", L"D:\\jel\\_OLDabcd"},  // four: no separator among them, as before
+        {L"D:/jel/ab", L"D:/jel/_OLDab"},
+        {L"C:ab", L"C:_OLDab"},                    // the name on drive C's current folder
+        {L"\\ab", L"\\_OLDab"},
+    };
+    for (const auto& c : windowsCases)
+        EXPECT_EQ(BackupFileName(std::wstring(c.report)), c.backup);
+
+    const struct {
+        const char* report;
+        const char* backup;
+    } posixCases[] = {
+        {"w/ab", "w/_OLDab"},
+        {"/jel/a", "/jel/_OLDa"},
+        {"/jel/abc", "/jel/_OLDabc"},
+        {u8"/jel/ő", u8"/jel/_OLDő"},
+        {"/ab", "/_OLDab"},
+        {"w\\ab", "_OLDw\\ab"},  // a backslash is part of a POSIX name
+    };
+    for (const auto& c : posixCases)
+        EXPECT_EQ(BackupFileName(std::string(c.report)), c.backup) << c.report;
+}
+
 TEST(BackupFileName, CountsUtf8CharactersInTheNarrowForm)
 {
     const struct {
