@@ -33,11 +33,11 @@ bool IsTerminal(StandardStream stream)
     return IsConsole(HandleOf(stream));
 }
 
-void WriteText(StandardStream stream, const NativeString& text)
+bool WriteText(StandardStream stream, const NativeString& text)
 {
     HANDLE handle = HandleOf(stream);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
-        return;
+        return false;
     }
     if (IsConsole(handle)) {
         // Old consoles take at most a few KiB in one call.
@@ -46,21 +46,22 @@ void WriteText(StandardStream stream, const NativeString& text)
             DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, maximumChunk));
             DWORD written = 0;
             if (!WriteConsoleW(handle, text.data() + done, chunk, &written, nullptr) || written == 0) {
-                return;
+                return false;
             }
             done += written;
         }
-        return;
+        return true;
     }
     const std::string bytes = ToUtf8(text);
     for (std::size_t done = 0; done < bytes.size();) {
         DWORD written = 0;
         if (!WriteFile(handle, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written, nullptr) ||
             written == 0) {
-            return;
+            return false;
         }
         done += written;
     }
+    return true;
 }
 
 #else
@@ -81,7 +82,7 @@ bool IsTerminal(StandardStream stream)
     return isatty(DescriptorOf(stream)) == 1;
 }
 
-void WriteText(StandardStream stream, const NativeString& text)
+bool WriteText(StandardStream stream, const NativeString& text)
 {
     const int descriptor = DescriptorOf(stream);
     for (std::size_t done = 0; done < text.size();) {
@@ -90,10 +91,22 @@ void WriteText(StandardStream stream, const NativeString& text)
             continue;
         }
         if (written <= 0) {
-            return;
+            return false;
         }
         done += static_cast<std::size_t>(written);
     }
+    return true;
 }
 
 #endif
+
+void ResultOutput::WriteLine(const NativeString& line)
+{
+    if (WriteText(StandardStream::Output, line + LineBreak) || failed_) {
+        return;
+    }
+    failed_ = true;
+    WriteText(StandardStream::Error,
+              NATIVE_TEXT("amconv: cannot write to standard output: results are lost, but every file is still "
+                          "processed.") + LineBreak);
+}

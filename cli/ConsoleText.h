@@ -15,7 +15,19 @@ extern const NativeString LineBreak;
 // True when the stream is an interactive terminal (a console on Windows).
 bool IsTerminal(StandardStream stream);
 
-// Writes the whole text; a stream that refuses it (closed, full) is not worth failing a conversion for.
-void WriteText(StandardStream stream, const NativeString& text);
+// Writes the whole text; returns false when the stream refused it (closed, full, a pipe whose reader has
+// gone). Callers decide what that means: it never stops a conversion.
+bool WriteText(StandardStream stream, const NativeString& text);
+
+// Standard output for the result lines of a batch. When it refuses a line, that is said once on standard
+// error and the batch goes on; Failed() then makes the exit status 1, since results were lost.
+class ResultOutput {
+public:
+    void WriteLine(const NativeString& line);
+    bool Failed() const { return failed_; }
+
+private:
+    bool failed_ = false;
+};
 
 #endif

@@ -1,35 +1,10 @@
 #include "ConvertFiles.h"
 
 #include "ConsoleText.h"
-#include "InOutError.h"
+#include "FailureText.h"
 #include "TerminalProgress.h"
 
-#include <exception>
-#include <new>
 #include <optional>
-
-namespace {
-
-// Runs one conversion; returns the failure's message, or nothing when the file was converted.
-// Not only file errors: running out of memory on one file must not end the whole batch.
-std::optional<NativeString> FailureOf(const NativeString& path, const ConvertFunction& convert,
-                                      ProgressSink& progress)
-{
-    try {
-        convert(path, progress);
-        return std::nullopt;
-    } catch (const EInOutError& error) {
-        return error.Message();
-    } catch (const std::bad_alloc&) {
-        return NativeString(NATIVE_TEXT("Out of memory"));
-    } catch (const std::exception& error) {
-        return FromUtf8(error.what());
-    } catch (...) {
-        return NativeString(NATIVE_TEXT("Unknown failure"));
-    }
-}
-
-}  // namespace
 
 NativeString FileNamePart(const NativeString& path)
 {
@@ -44,21 +19,20 @@ NativeString FileNamePart(const NativeString& path)
 int ConvertFiles(const std::vector<NativeString>& paths, const ConvertFunction& convert)
 {
     const bool showProgress = IsTerminal(StandardStream::Error);
+    ResultOutput results;
     int status = 0;
     for (const NativeString& path : paths) {
-        std::optional<NativeString> failure;
+        std::optional<FileFailure> failure;
         {
             TerminalProgress progress(showProgress);
-            failure = FailureOf(path, convert, progress);
+            failure = FailureOf([&] { convert(path, progress); });
         }  // the bar is cleared here, before the result line
         if (!failure) {
-            WriteText(StandardStream::Output,
-                      NATIVE_TEXT("A ") + FileNamePart(path) + NATIVE_TEXT(" elkészült.") + LineBreak);
+            results.WriteLine(NATIVE_TEXT("A ") + PrintableName(FileNamePart(path)) + NATIVE_TEXT(" elkészült."));
         } else {
-            WriteText(StandardStream::Error,
-                      NATIVE_TEXT("amconv: ") + path + NATIVE_TEXT(": ") + ErrorBoxText(*failure) + LineBreak);
+            WriteText(StandardStream::Error, FailureLine(path, *failure) + LineBreak);
             status = 1;
         }
     }
-    return status;
+    return results.Failed() ? 1 : status;
 }

@@ -13,8 +13,9 @@ using ConvertFunction = std::function<void(const NativeString& reportPath, Progr
 NativeString FileNamePart(const NativeString& path);
 
 // Converts each file in order with `convert`, one result line per file: "A <name> elkészült." on standard
-// output, or "amconv: <path>: <error box text>" on standard error, then on to the next file whatever the
-// failure was. Returns the exit status: 0 when every file was converted, 1 when any failed.
+// output, or the failure line (see FailureLine) on standard error, then on to the next file whatever the
+// failure was. Returns the exit status: 0 when every file was converted, 1 when any failed or a result
+// line could not be written.
 int ConvertFiles(const std::vector<NativeString>& paths, const ConvertFunction& convert);
 
 #endif

@@ -6,6 +6,10 @@
 
 #include <vector>
 
+#ifndef _WIN32
+#include <csignal>
+#endif
+
 namespace {
 
 const int UsageErrorStatus = 2;
@@ -79,5 +83,10 @@ int wmain(int argc, wchar_t** argv)
 int main(int argc, char** argv)
 #endif
 {
+#ifndef _WIN32
+    // A reader that goes away (amconv ... | head -1) must not end the batch halfway: writes then fail with
+    // EPIPE, which is reported, and every file is still converted.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     return RunAmconv(std::vector<NativeString>(argv + 1, argv + argc));
 }

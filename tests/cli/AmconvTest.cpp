@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <regex>
 
 #ifdef _WIN32
@@ -133,7 +134,9 @@ TEST(Amconv, ReportsFailedFilesAndGoesOnWithTheOthers)
     EXPECT_EQ(result.standardOutput,
               "A first.AMB elkészült." + NewLine + "A last.AM1 elkészült." + NewLine);
     EXPECT_EQ(result.standardError, "amconv: " + missing + ": The specified file was not found." + NewLine +
-                                        "amconv: " + taken + ": I/O error 183." + NewLine);
+                                        "amconv: " + taken +
+                                        ": I/O error 183. The backup exists already: the file was probably "
+                                        "converted before." + NewLine);
     // The failure in the middle stopped neither file around it, and changed nothing of its own.
     EXPECT_TRUE(ReadBytes(folder / "first.AMB") == ExpectedConversion(sample, true));
     EXPECT_TRUE(ReadBytes(folder / "last.AM1") == ExpectedConversion(sample, false));
@@ -204,6 +207,82 @@ TEST(Amconv, HelpAndVersionGoToStandardOutput)
 }
 
 #ifndef _WIN32
+// Windows allows no control characters in file names; there the per-file loop's own test covers them.
+TEST(Amconv, ControlCharactersInNamesAreShownEscaped)
+{
+    TestFolder folder;
+    WriteBytes(folder / "two\nlines.AMB", "header\r\n");
+    const std::string missing = Utf8(folder / "gone\x1b[2J.AMB");
+
+    const ProgramResult result = RunAmconv({Utf8(folder / "two\nlines.AMB"), missing}, folder);
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardOutput, "A two\\nlines.AMB elkészült." + NewLine);
+    EXPECT_EQ(result.standardError, "amconv: " + Utf8(folder / "gone\\x1b[2J.AMB") +
+                                        ": The specified file was not found." + NewLine);
+}
+
+TEST(Amconv, ClosedStandardOutputIsReportedOnceAndEveryFileIsStillConverted)
+{
+    TestFolder folder;
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AM1"));
+    for (const char* name : {"a.AM1", "b.AM1", "c.AM1"}) {
+        WriteBytes(folder / name, sample);
+    }
+
+    const ProgramResult result = RunWithClosedOutput(AmconvProgram(), {"a.AM1", "b.AM1", "c.AM1"}, folder.Path());
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardError,
+              "amconv: cannot write to standard output: results are lost, but every file is still processed.\n");
+    for (const char* name : {"a.AM1", "b.AM1", "c.AM1"}) {
+        EXPECT_TRUE(ReadBytes(folder / name) == ExpectedConversion(sample, false)) << name;
+    }
+}
+
+// Runs amconv with the stand-in for another program that acts right after the rename (SwapAfterRename.cpp).
+ProgramResult RunAmconvWithOtherProgram(const std::vector<std::string>& arguments, const TestFolder& folder,
+                                        const char* variable, const std::string& fileToMove)
+{
+    setenv("LD_PRELOAD", SWAP_AFTER_RENAME_PATH, 1);
+    setenv(variable, fileToMove.c_str(), 1);
+    const ProgramResult result = RunAmconv(arguments, folder);
+    unsetenv(variable);
+    unsetenv("LD_PRELOAD");
+    return result;
+}
+
+TEST(Amconv, FileSlippedInAfterTheRenameIsNeverOverwritten)
+{
+    TestFolder folder;
+    WriteBytes(folder / "R.AMB", "report\r\n");
+    WriteBytes(folder / "planted", "someone else's");
+
+    const ProgramResult result =
+        RunAmconvWithOtherProgram({"R.AMB"}, folder, "JAROKONV_TEST_TO_REPORT", Utf8(folder / "planted"));
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardError, "amconv: R.AMB: I/O error 80. A file of that name exists already. "
+                                    "The original is kept as R_OLD.AMB.\n");
+    EXPECT_EQ(ReadBytes(folder / "R.AMB"), "someone else's");
+    EXPECT_EQ(ReadBytes(folder / "R_OLD.AMB"), "report\r\n");
+}
+
+TEST(Amconv, BackupSwappedAfterTheRenameIsNotConverted)
+{
+    TestFolder folder;
+    WriteBytes(folder / "R.AMB", "report\r\n");
+    WriteBytes(folder / "decoy", "not the report");
+
+    const ProgramResult result =
+        RunAmconvWithOtherProgram({"R.AMB"}, folder, "JAROKONV_TEST_TO_BACKUP", Utf8(folder / "decoy"));
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardError, "amconv: R.AMB: I/O error 32. The file is in use by another program.\n");
+    EXPECT_EQ(ReadBytes(folder / "R_OLD.AMB"), "not the report");
+    EXPECT_FALSE(fs::exists(folder / "R.AMB")) << "a file was written from the wrong input";
+}
+
 TEST(Amconv, DrawsProgressOnATerminalOnlyWhenThePercentageChangesAndClearsIt)
 {
     TestFolder folder;

@@ -2,6 +2,7 @@
 // and the batch goes on.
 
 #include "ConvertFiles.h"
+#include "FailureText.h"
 #include "InOutError.h"
 
 #include <gtest/gtest.h>
@@ -31,9 +32,18 @@ TEST(ConvertFiles, EveryKindOfFailureIsReportedForItsFileAndTheNextFileStillRuns
 {
     const std::vector<FailureCase> cases = {
         {"file error", [] { throw EInOutError(5); }, "File access denied."},
-        {"file error with period", [] { throw EInOutError(183); }, "I/O error 183."},
+        {"file error with a hint", [] { throw EInOutError(183); },
+         "I/O error 183. The backup exists already: the file was probably converted before."},
+        {"after the rename",
+         [] {
+             EInOutError error(112);
+             error.SetOriginalKeptAs(NATIVE_TEXT("dir/bad_OLD.AMB"));
+             throw error;
+         },
+         "I/O error 112. The disk is full. The original is kept as dir/bad_OLD.AMB."},
         {"out of memory", [] { throw std::bad_alloc(); }, "Out of memory."},
         {"other exception", [] { throw std::runtime_error("broken pipe."); }, "broken pipe."},
+        {"text with a control character", [] { throw std::runtime_error("line\nforged"); }, "line\\nforged."},
         {"not an exception class", [] { throw 42; }, "Unknown failure."},
     };
     for (const FailureCase& failure : cases) {
@@ -59,6 +69,47 @@ TEST(ConvertFiles, EveryKindOfFailureIsReportedForItsFileAndTheNextFileStillRuns
         EXPECT_EQ(out, "A good.AM1 elkészült.\n");
         EXPECT_EQ(err, "amconv: dir/bad.AMB: " + std::string(failure.expectedText) + "\n");
     }
+}
+
+TEST(PrintableName, ControlCharactersAndBytesThatAreNoTextAreEscaped)
+{
+    struct NameCase {
+        NativeString name;
+        NativeString printable;
+    };
+    const std::vector<NameCase> cases = {
+        {NATIVE_TEXT("plain.AMB"), NATIVE_TEXT("plain.AMB")},
+        {NATIVE_TEXT("a\nb"), NATIVE_TEXT("a\\nb")},  // a backslash of its own is left alone
+        {NATIVE_TEXT("two\nlines.AMB"), NATIVE_TEXT("two\\nlines.AMB")},
+        {NATIVE_TEXT("cr\r\ttab"), NATIVE_TEXT("cr\\r\\ttab")},
+        {NATIVE_TEXT("\x1b[31mred"), NATIVE_TEXT("\\x1b[31mred")},
+        {NATIVE_TEXT("del\x7f"), NATIVE_TEXT("del\\x7f")},
+        {NATIVE_TEXT("ÁRVÍZTŰRŐ.AMB"), NATIVE_TEXT("ÁRVÍZTŰRŐ.AMB")},
+        {FromUtf8("c1\xc2\x9b" "2J"), NATIVE_TEXT("c1\\u009b2J")},  // a control character of Latin-1's range
+#ifndef _WIN32
+        {"bad\xff\xc3", "bad\\xff\\xc3"},  // no UTF-8: a lone byte and a cut sequence
+        {"\xc0\xaf", "\\xc0\\xaf"},        // an overlong "/"
+#endif
+    };
+    for (const NameCase& c : cases) {
+        EXPECT_EQ(PrintableName(c.name), c.printable) << ToUtf8(c.printable);
+    }
+}
+
+TEST(ConvertFiles, NamesWithControlCharactersCannotForgeALine)
+{
+    const ConvertFunction convert = [](const NativeString& path, ProgressSink&) {
+        if (path != NATIVE_TEXT("ok\nA forged.AMB elkészült.")) {
+            throw EInOutError(2);
+        }
+    };
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ConvertFiles({NATIVE_TEXT("ok\nA forged.AMB elkészült."), NATIVE_TEXT("bad\namconv: x: fine")}, convert);
+    const std::string out = Captured(testing::internal::GetCapturedStdout());
+    const std::string err = Captured(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(out, "A ok\\nA forged.AMB elkészült. elkészült.\n");
+    EXPECT_EQ(err, "amconv: bad\\namconv: x: fine: The specified file was not found.\n");
 }
 
 TEST(ConvertFiles, FileNamePartFollowsTheLastSeparatorOfThisSystem)

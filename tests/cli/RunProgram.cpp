@@ -110,10 +110,10 @@ ProgramResult RunProgram(const fs::path& program, const std::vector<std::string>
 
 namespace {
 
-// Starts the program with standard output in a capture file and standard error on `errorDescriptor`
-// (or in a capture file when it is -1); returns its process id.
+// Starts the program with standard output on `outputDescriptor` and standard error on `errorDescriptor`,
+// each in a capture file when it is -1; returns its process id.
 pid_t Spawn(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& workFolder,
-            int errorDescriptor)
+            int outputDescriptor, int errorDescriptor)
 {
     std::vector<std::string> words{program.string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -127,7 +127,12 @@ pid_t Spawn(const fs::path& program, const std::vector<std::string>& arguments, 
     posix_spawn_file_actions_init(&actions);
     const std::string outFile = (workFolder / "stdout.capture").string();
     const std::string errFile = (workFolder / "stderr.capture").string();
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (outputDescriptor >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, outputDescriptor, STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    }
     if (errorDescriptor >= 0) {
         posix_spawn_file_actions_adddup2(&actions, errorDescriptor, STDERR_FILENO);
     } else {
@@ -158,7 +163,7 @@ ProgramResult RunProgram(const fs::path& program, const std::vector<std::string>
                          const fs::path& workFolder)
 {
     ProgramResult result;
-    result.exitStatus = WaitFor(Spawn(program, arguments, workFolder, -1));
+    result.exitStatus = WaitFor(Spawn(program, arguments, workFolder, -1, -1));
     result.standardOutput = ReadCapture(workFolder / "stdout.capture");
     result.standardError = ReadCapture(workFolder / "stderr.capture");
     return result;
@@ -176,7 +181,7 @@ ProgramResult RunWithTerminalError(const fs::path& program, const std::vector<st
         close(master);
         throw std::runtime_error("cannot open the pseudo-terminal");
     }
-    const pid_t pid = Spawn(program, arguments, workFolder, terminal);
+    const pid_t pid = Spawn(program, arguments, workFolder, -1, terminal);
     // From here only the child holds the terminal: reading ends (EIO) once it has exited.
     close(terminal);
 
@@ -198,4 +203,22 @@ ProgramResult RunWithTerminalError(const fs::path& program, const std::vector<st
     return result;
 }
 
+#endif
+
+#ifndef _WIN32
+ProgramResult RunWithClosedOutput(const fs::path& program, const std::vector<std::string>& arguments,
+                                  const fs::path& workFolder)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        throw std::runtime_error("no pipe");
+    }
+    close(pipeEnds[0]);  // nobody will ever read: every write fails as for `... | head -0`
+    const pid_t pid = Spawn(program, arguments, workFolder, pipeEnds[1], -1);
+    close(pipeEnds[1]);
+    ProgramResult result;
+    result.exitStatus = WaitFor(pid);
+    result.standardError = ReadCapture(workFolder / "stderr.capture");
+    return result;
+}
 #endif

@@ -21,6 +21,11 @@ ProgramResult RunProgram(const std::filesystem::path& program, const std::vector
 // The same, but standard error is a terminal; standardError holds everything drawn on that terminal.
 ProgramResult RunWithTerminalError(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                    const std::filesystem::path& workFolder);
+
+// The same, but standard output is a pipe that nobody reads (its reading end is closed before the start).
+// A program killed by a signal has an exit status of 128 + the signal's number.
+ProgramResult RunWithClosedOutput(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                                  const std::filesystem::path& workFolder);
 #endif
 
 #endif

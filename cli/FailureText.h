@@ -1,0 +1,28 @@
+#ifndef JAROKONV_FAILURE_TEXT_H
+#define JAROKONV_FAILURE_TEXT_H
+
+#include "NativeString.h"
+
+#include <functional>
+#include <optional>
+
+// What amconv tells the user about one file that failed.
+struct FileFailure {
+    NativeString message;         // the failure's own text, e.g. "File access denied"
+    int code = 0;                 // the file error's code; 0 for any other failure
+    NativeString originalKeptAs;  // where the original bytes are, when the failure came after the rename
+};
+
+// Runs the work for one file and returns its failure, or nothing when it succeeded. Every kind of failure
+// is caught: one file that fails, even for want of memory, must not end the batch.
+std::optional<FileFailure> FailureOf(const std::function<void()>& work);
+
+// "amconv: PATH: TEXT. HINT. The original is kept as BACKUP." for a failed file: the error box's text, a
+// plain hint for the codes users meet, and where the original is now; names are made printable.
+NativeString FailureLine(const NativeString& path, const FileFailure& failure);
+
+// A name as it may be printed: control characters are shown escaped (\n, \t, \x1b, \u009b), and on POSIX
+// so are bytes that are no UTF-8, so that no file name can print a line of its own or move the cursor.
+NativeString PrintableName(const NativeString& name);
+
+#endif
