@@ -4,9 +4,10 @@ JOBS ?= $(shell nproc)
 
 PACKAGES := cmake make g++ googletest python3 gawk time util-linux \
             g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 \
-            wine wine64 xvfb imagemagick fonts-wine locales
+            wine wine64 xvfb imagemagick fonts-wine locales clang libclang-rt-14-dev
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build linux win32 win64 test test-linux test-windows run bench clean
+.PHONY: all deps build linux win32 win64 fuzz-build fuzz test run bench clean
 
 all: build
 
@@ -17,7 +18,7 @@ deps:
 		apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
 	fi
 
-build: deps linux win32 win64
+build: deps linux win32 win64 fuzz-build
 
 linux:
 	cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -30,6 +31,15 @@ win32:
 win64:
 	cmake -S . -B build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake >/dev/null
 	cmake --build build/win64 -j $(JOBS)
+
+# The fuzz target: built with every build so that it cannot rot; `make fuzz` runs it for FUZZ_SECONDS.
+fuzz-build: deps
+	cmake -S tests/fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	cmake --build build/fuzz -j $(JOBS)
+
+fuzz: fuzz-build
+	mkdir -p build/fuzz/corpus
+	build/fuzz/convert_lines_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build/fuzz/corpus tests/fuzz/seeds
 
 test: build
 	tests/run-all
