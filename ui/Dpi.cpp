@@ -84,7 +84,11 @@ UINT DpiForWindow(HWND window)
 
 int ScaleForDpi(int designValue, UINT dpi)
 {
-    return MulDiv(designValue, static_cast<int>(dpi), MainWindowLayout.designDpi);
+    // floor(value × dpi / 96 + 1/2) in whole numbers: -11 at 144 dpi is -16.5, which gives -16.
+    const long long twice = 2LL * designValue * static_cast<long long>(dpi) + MainWindowLayout.designDpi;
+    const long long divisor = 2LL * MainWindowLayout.designDpi;
+    const long long quotient = twice / divisor;
+    return static_cast<int>(twice % divisor < 0 ? quotient - 1 : quotient);
 }
 
 RECT ScaleBox(const LayoutBox& box, UINT dpi)

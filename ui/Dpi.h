@@ -14,7 +14,7 @@ constexpr UINT WmDpiChanged = 0x02E0;
 // The dots per inch of the monitor that the window is on.
 UINT DpiForWindow(HWND window);
 
-// A 96-dpi design value at `dpi`, rounded to the nearest pixel (halves away from zero).
+// A 96-dpi design value at `dpi`, rounded to the nearest pixel, halves upwards (-16.5 gives -16).
 int ScaleForDpi(int designValue, UINT dpi);
 
 // A design box at `dpi`: left, top, width and height each scaled on its own.

@@ -15,14 +15,10 @@ bool ProgressBar::Create(HWND parent, int id)
     return true;
 }
 
-int ProgressBar::RangeLow() const
+int ProgressBar::Clamped(int position) const
 {
-    return std::min(0, maximum_);
-}
-
-int ProgressBar::RangeHigh() const
-{
-    return std::max(0, maximum_);
+    // A run's maximum is never negative: it comes from a size divided by 128.
+    return std::clamp(position, 0, std::max(0, maximum_));
 }
 
 void ProgressBar::SetMaximum(int maximum)
@@ -32,12 +28,12 @@ void ProgressBar::SetMaximum(int maximum)
     }
     maximum_ = maximum;
     SendMessageW(Handle(), PBM_SETRANGE32, 0, maximum_);
-    position_ = std::clamp(position_, RangeLow(), RangeHigh());
+    position_ = Clamped(position_);
 }
 
 void ProgressBar::SetPosition(int position)
 {
-    position = std::clamp(position, RangeLow(), RangeHigh());
+    position = Clamped(position);
     if (position == position_) {
         return;
     }

@@ -17,9 +17,8 @@ public:
     void SetMaximum(int maximum);
     void SetPosition(int position);
 
-    // The lowest and highest position of the range, whichever way round the maximum lies.
-    int RangeLow() const;
-    int RangeHigh() const;
+    // `position` held within the range 0 to Maximum(): the one place where progress is clamped.
+    int Clamped(int position) const;
 
 private:
     int maximum_ = 100;

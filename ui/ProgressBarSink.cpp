@@ -14,11 +14,11 @@ constexpr DWORD PumpIntervalMilliseconds = 15;
 
 long long ProgressBarSink::FilledHalfPixels(int position) const
 {
-    const long long span = static_cast<long long>(bar_.RangeHigh()) - bar_.RangeLow();
-    if (span == 0) {
+    const long long span = bar_.Maximum();
+    if (span <= 0) {
         return 0;
     }
-    return (static_cast<long long>(position) - bar_.RangeLow()) * 2 * bar_.Width() / span;
+    return static_cast<long long>(position) * 2 * bar_.Width() / span;
 }
 
 void ProgressBarSink::SetMaximum(int maximum)
@@ -27,12 +27,12 @@ void ProgressBarSink::SetMaximum(int maximum)
         return;
     }
     bar_.SetMaximum(maximum);
-    exactPosition_ = std::clamp(exactPosition_, bar_.RangeLow(), bar_.RangeHigh());
+    exactPosition_ = bar_.Clamped(exactPosition_);
 }
 
 void ProgressBarSink::SetPosition(int position)
 {
-    exactPosition_ = std::clamp(position, bar_.RangeLow(), bar_.RangeHigh());
+    exactPosition_ = bar_.Clamped(position);
     barBehind_ = FilledHalfPixels(exactPosition_) != FilledHalfPixels(bar_.Position());
 }
 

@@ -145,7 +145,7 @@ void SpeedButton::Paint(HDC dc) const
 
     const HGDIOBJ oldFont = SelectObject(dc, font_);
     const int oldMode = SetBkMode(dc, TRANSPARENT);
-    const COLORREF oldColor = SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    const COLORREF oldColor = SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));  // the form's font and text colour
     DrawTextW(dc, caption_.c_str(), static_cast<int>(caption_.size()), &content,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SetTextColor(dc, oldColor);

@@ -58,11 +58,11 @@ bool TForm1::Create(HINSTANCE instance)
     SpeedButton1.Attach(Handle(), ButtonCaption);
 
     // The window is placed where the system puts new windows; its size follows its monitor.
-    dpi_ = DpiForWindow(Handle());
-    ApplyLayout(dpi_);
-    const SIZE size = WindowSizeForClient(ScaleForDpi(MainWindowLayout.clientWidth, dpi_),
-                                          ScaleForDpi(MainWindowLayout.clientHeight, dpi_), FormStyle,
-                                          FormExStyle, dpi_);
+    const UINT dpi = DpiForWindow(Handle());
+    ApplyLayout(dpi);
+    const SIZE size = WindowSizeForClient(ScaleForDpi(MainWindowLayout.clientWidth, dpi),
+                                          ScaleForDpi(MainWindowLayout.clientHeight, dpi), FormStyle,
+                                          FormExStyle, dpi);
     SetWindowPos(Handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     return true;
 }
@@ -87,8 +87,7 @@ void TForm1::ApplyLayout(UINT dpi)
 
 void TForm1::OnDpiChanged(UINT dpi, const RECT& suggestedWindow)
 {
-    dpi_ = dpi;
-    ApplyLayout(dpi_);
+    ApplyLayout(dpi);
     SetWindowPos(Handle(), nullptr, suggestedWindow.left, suggestedWindow.top,
                  suggestedWindow.right - suggestedWindow.left, suggestedWindow.bottom - suggestedWindow.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);

@@ -37,7 +37,6 @@ private:
 
     ProgressBarSink progress_;
     HFONT font_ = nullptr;
-    UINT dpi_ = 0;
 };
 
 // The main window, as long as the program runs.

@@ -1,4 +1,5 @@
 // The window's size and layout at the monitor's dots per inch, at start and on WM_DPICHANGED.
+#include "Dpi.h"
 #include "WindowTest.h"
 
 #include <cstdlib>
@@ -126,5 +127,22 @@ TEST_F(ScalingTest, DpiChangedRescalesAndTakesSuggestedRectangle)
         ExpectRect(window, suggested, "window rectangle");
         ExpectLayout(layout);
         ExpectButtonReachesTo(layout);
+    }
+}
+
+// Every design value, the font height included, is rounded to the nearest pixel with halves upwards: also
+// below zero, where -16.5 becomes -16 (not -17, as rounding halves away from zero would give).
+TEST(ScaleForDpi, RoundsToTheNearestPixelHalvesUpwards)
+{
+    const struct {
+        int designValue;
+        UINT dpi;
+        int scaled;
+    } cases[] = {
+        {-11, 96, -11}, {-11, 144, -16}, {-11, 120, -14}, {-3, 144, -4}, {-1, 144, -1},
+        {371, 144, 557}, {133, 144, 200}, {17, 144, 26}, {9, 144, 14}, {347, 120, 434}, {0, 144, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ScaleForDpi(c.designValue, c.dpi), c.scaled) << c.designValue << " at " << c.dpi << " dpi";
     }
 }
