@@ -4,10 +4,11 @@ JOBS ?= $(shell nproc)
 
 PACKAGES := cmake make g++ googletest python3 gawk time util-linux \
             g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 \
-            wine wine64 xvfb imagemagick fonts-wine locales clang libclang-rt-14-dev
+            wine wine64 xvfb imagemagick fonts-wine locales clang libclang-rt-14-dev \
+            dpkg-dev man-db unzip
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build linux win32 win64 fuzz-build fuzz test run bench clean
+.PHONY: all deps build linux win32 win64 fuzz-build fuzz test run bench dist deb clean
 
 all: build
 
@@ -50,5 +51,12 @@ run: build
 bench: deps linux
 	bench/run
 
+# The releases, from the builds that `make test` tests: the Windows zip and the Debian package of amconv.
+dist: deps win32
+	packaging/make-zip build/win32 dist
+
+deb: deps linux
+	packaging/make-deb build/linux dist
+
 clean:
-	rm -rf build
+	rm -rf build dist
