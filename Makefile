@@ -8,7 +8,7 @@ PACKAGES := cmake make g++ googletest python3 gawk time util-linux \
             dpkg-dev man-db unzip
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build linux win32 win64 fuzz-build fuzz test run bench dist deb clean
+.PHONY: all deps build linux win32 win64 fuzz-build fuzz i386-wine test run bench dist deb clean
 
 all: build
 
@@ -16,22 +16,27 @@ deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 		echo "Installing:" $$missing; \
-		apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+		apt-get update -qq && \
+		DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 $$missing; \
 	fi
 
-build: deps linux win32 win64 fuzz-build
+# Every build waits for deps, also under make -j.
+build: linux win32 win64 fuzz-build
 
-linux:
+linux: deps
 	cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build build/linux -j $(JOBS)
 
-win32:
-	cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DJAROKONV_TESTS=OFF >/dev/null
+# The shipping build, with its tests: make test runs them under 32-bit Wine.
+win32: deps
+	cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
 	cmake --build build/win32 -j $(JOBS)
 
-win64:
+# The same programs for x86_64 Windows and bench/window's driver. Their tests are the 32-bit build's; built
+# (cmake --build build/win64), they run under wine64 with ctest --test-dir build/win64.
+win64: deps
 	cmake -S . -B build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake >/dev/null
-	cmake --build build/win64 -j $(JOBS)
+	cmake --build build/win64 -j $(JOBS) --target JaroKonv amconv ui_window_bench
 
 # The fuzz target: built with every build so that it cannot rot; `make fuzz` runs it for FUZZ_SECONDS.
 fuzz-build: deps
@@ -42,7 +47,11 @@ fuzz: fuzz-build
 	mkdir -p build/fuzz/corpus
 	build/fuzz/convert_lines_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build/fuzz/corpus tests/fuzz/seeds
 
-test: build
+# Debian's i386 Wine and qemu-user, fetched once into .cache/ (nothing is installed on the machine).
+i386-wine: deps
+	tests/wine/make-i386-wine >/dev/null
+
+test: build i386-wine
 	tests/run-all
 
 run: build

@@ -148,7 +148,7 @@ bool RunChildWithLocale(const std::string& filter, const std::string& locale, in
     const auto toUnix = reinterpret_cast<WineUnixFileName>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (!toUnix || GetEnvironmentVariableW(L"WINE", wine, MAX_PATH) == 0) {
-        reason = "needs Wine and $WINE (tests/with-wine sets it) to start a copy under another locale";
+        reason = "needs Wine and $WINE (tests/wine/session sets it) to start a copy under another locale";
         return false;
     }
     TempFolder folder;

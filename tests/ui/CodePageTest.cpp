@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-// run-ui-tests runs this with LC_ALL=hu_HU.UTF-8 and JAROKONV_EXPECTED_ACP=1250: Wine takes the ANSI code
-// page from the locale.
+// ctest runs this with LC_ALL=hu_HU.UTF-8 and JAROKONV_EXPECTED_ACP=1250 (tests/ui/CMakeLists.txt): Wine
+// takes the ANSI code page from the locale.
 class HungarianCodePageTest : public WindowTest {};
 
 TEST_F(HungarianCodePageTest, AccentedReportAndNameConvertByteForByte)

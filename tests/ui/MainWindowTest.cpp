@@ -200,10 +200,11 @@ TEST_P(StartUpTest, HonoursShowCommandAndExitsWithZeroWhenClosed)
     EXPECT_EQ(exitCode, 0u);
 }
 
+// Lambdas throughout: in the 32-bit build IsZoomed and IsIconic are stdcall, not plain functions.
 const ShowCase ShowCases[] = {
     {"Normal", SW_SHOWNORMAL, [](HWND w) { return static_cast<BOOL>(!IsZoomed(w) && !IsIconic(w)); }},
-    {"Maximised", SW_SHOWMAXIMIZED, IsZoomed},
-    {"Minimised", SW_SHOWMINNOACTIVE, IsIconic},
+    {"Maximised", SW_SHOWMAXIMIZED, [](HWND w) { return IsZoomed(w); }},
+    {"Minimised", SW_SHOWMINNOACTIVE, [](HWND w) { return IsIconic(w); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(ShowCommands, StartUpTest, ::testing::ValuesIn(ShowCases),
