@@ -19,15 +19,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     int exitCode = 1;
     {
         TForm1 form;
-        if (form.Create(instance)) {
-            Form1 = &form;
+        Form1 = &form;
+        if (Form1->Create(instance)) {
             // Honours a start maximised or minimised from a shortcut or the caller.
-            ShowWindow(form.Handle(), showCommand);
-            UpdateWindow(form.Handle());
+            ShowWindow(Form1->Handle(), showCommand);
+            UpdateWindow(Form1->Handle());
             RunMessageLoop();
             exitCode = 0;
-            Form1 = nullptr;
         }
+        Form1 = nullptr;
     }
 
     if (SUCCEEDED(com)) {
