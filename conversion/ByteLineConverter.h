@@ -42,7 +42,7 @@ public:
     // ordinary way.
     void ConvertWholeLine(bool isRecord, const char* text, std::size_t count)
     {
-        char* out = output_.Claim(count + (isRecord ? RecordRewriter<char>::AddedLength : 0) + 2);
+        char* out = output_.Claim(count + (isRecord ? RecordRanges::AddedLength : 0) + 2);
         if (out == nullptr) {
             BeginLine(isRecord);
             Feed(text, count);

@@ -2,6 +2,7 @@
 #define JAROKONV_LINE_READER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -13,6 +14,20 @@
 //   is one break); 0x1A ends a line and is consumed, and a 0x1A at the start of a line ends the input; a CR
 //   before 0x1A or before the end of the file ends the line. Every other byte, NUL included, is line text.
 //
+// What ended a line that ReadLine took. A CR before 0x1A or before the end of the file belongs to that break.
+enum class LineBreak {
+    CarriageReturnLineFeed,
+    LineFeed,
+    EndMark,  // 0x1A
+    FileEnd,  // the physical end of the file
+};
+
+struct LineEnding {
+    LineBreak lineBreak;
+    // CRs of the line that no LF followed: those dropped inside it and one before a 0x1A or the file's end.
+    std::size_t loneCarriageReturns;
+};
+
 // Source is anything with `std::size_t Read(char* buffer, std::size_t capacity)` returning 0 at the end.
 // The reader works in blocks of the caller's buffer and hands a line over in pieces, so a line of any
 // length costs no more memory than the buffer. Each special byte is searched for once per block: the next
@@ -22,7 +37,7 @@ template <typename Source>
 class LineReader {
 public:
     LineReader(Source& source, char* buffer, std::size_t capacity)
-        : source_(source), buffer_(buffer), capacity_(capacity)
+        : source_(source), buffer_(buffer), capacity_(capacity), position_(buffer), end_(buffer)
     {
     }
 
@@ -34,14 +49,23 @@ public:
         return *position_ == EndOfFileMark;
     }
 
+    // After AtEnd() returned true: whether the input stopped at a 0x1A (at Offset()) rather than at the
+    // physical end of the file.
+    bool StoppedAtEndMark() const { return position_ != end_; }
+
+    // How many bytes of the input have been consumed: the offset of the next byte from the file's start.
+    std::uint64_t Offset() const { return consumedBeforeBlock_ + static_cast<std::uint64_t>(position_ - buffer_); }
+
     // Reads one line and its break, handing the line's text to `onPiece(const char* data, std::size_t count)`
-    // in order (possibly in several pieces, possibly none for an empty line).
+    // in order (possibly in several pieces, possibly none for an empty line). Returns what ended the line;
+    // a caller that needs only the text ignores it at no cost.
     template <typename OnPiece>
-    void ReadLine(OnPiece&& onPiece)
+    LineEnding ReadLine(OnPiece&& onPiece)
     {
+        std::size_t loneCarriageReturns = 0;
         for (;;) {
             if (position_ == end_ && !Refill())
-                return;  // the physical end of the file ends the line
+                return {LineBreak::FileEnd, loneCarriageReturns};
             const char* stop = NextSpecialByte();
             if (stop != position_)
                 onPiece(position_, static_cast<std::size_t>(stop - position_));
@@ -51,15 +75,19 @@ public:
             }
             const char special = *stop;
             position_ = stop + 1;
-            if (special != '\r')
-                return;  // LF or 0x1A: consumed, the line ends
+            if (special != '\r')  // LF or 0x1A: consumed, the line ends
+                return {special == '\n' ? LineBreak::LineFeed : LineBreak::EndMark, loneCarriageReturns};
             if (position_ == end_ && !Refill())
-                return;  // CR at the end of the file
-            if (*position_ == '\n' || *position_ == EndOfFileMark) {
+                return {LineBreak::FileEnd, loneCarriageReturns + 1};
+            if (*position_ == '\n') {
                 ++position_;
-                return;
+                return {LineBreak::CarriageReturnLineFeed, loneCarriageReturns};
             }
-            // A lone CR: dropped, the line goes on.
+            if (*position_ == EndOfFileMark) {
+                ++position_;
+                return {LineBreak::EndMark, loneCarriageReturns + 1};
+            }
+            ++loneCarriageReturns;  // dropped, the line goes on
         }
     }
 
@@ -88,6 +116,7 @@ private:
 
     bool Refill()
     {
+        consumedBeforeBlock_ += static_cast<std::uint64_t>(end_ - buffer_);
         const std::size_t count = source_.Read(buffer_, capacity_);
         position_ = buffer_;
         end_ = buffer_ + count;
@@ -175,8 +204,9 @@ private:
     Source& source_;
     char* buffer_;
     std::size_t capacity_;
-    const char* position_ = nullptr;
-    const char* end_ = nullptr;
+    const char* position_;
+    const char* end_;
+    std::uint64_t consumedBeforeBlock_ = 0;  // bytes of the blocks before the current one
 #ifdef __SSE2__
     const char* nextSpecialByte_ = nullptr;
 #else

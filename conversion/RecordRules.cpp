@@ -86,6 +86,17 @@ RecordLayout RecordLayoutFor(const std::wstring& backupPath) { return LayoutForL
 // UTF-8 characters: a multi-byte character among them can never match.
 RecordLayout RecordLayoutFor(const std::string& backupPath) { return LayoutForLastFour(backupPath); }
 
+// Each blank lands after the columns of its range that the line holds, shifted by the blanks before it.
+InsertedBlanks InsertedBlanksFor(unsigned long long length, RecordLayout layout)
+{
+    auto heldUpTo = [length](unsigned long long column) { return length < column ? length : column; };
+    const unsigned long long runAfter =
+        layout == RecordLayout::Column195 ? heldUpTo(RecordRanges::Range4End) : length;
+    return {{heldUpTo(RecordRanges::Range1End), heldUpTo(RecordRanges::Range2End) + 1,
+             heldUpTo(RecordRanges::Range3End) + 2},
+            runAfter + 3};
+}
+
 std::string RewriteRecordLine(const std::string& line, RecordLayout layout) { return Rewrite(line, layout); }
 
 std::wstring RewriteRecordLine(const std::wstring& line, RecordLayout layout) { return Rewrite(line, layout); }

@@ -24,6 +24,27 @@ std::string BackupFileName(const std::string& reportPath);
 RecordLayout RecordLayoutFor(const std::wstring& backupPath);
 RecordLayout RecordLayoutFor(const std::string& backupPath);
 
+// The columns of a record that the rewrite's blanks follow.
+struct RecordRanges {
+    // The last column of each range that a single blank follows.
+    static constexpr unsigned long long Range1End = 9;
+    static constexpr unsigned long long Range2End = 14;
+    static constexpr unsigned long long Range3End = 23;
+    // Column195 only: the run of eight blanks follows this column.
+    static constexpr unsigned long long Range4End = 194;
+    static constexpr std::size_t RunOfBlanks = 8;
+    // How many characters the rewrite adds to every record: three single blanks and the run of eight.
+    static constexpr std::size_t AddedLength = 3 + RunOfBlanks;
+};
+
+// Where the rewrite of a line of `length` characters puts its blanks, as 0-based positions in its output:
+// the three single blanks, and the first of the run of eight.
+struct InsertedBlanks {
+    unsigned long long singleBlanks[3];
+    unsigned long long runStart;
+};
+InsertedBlanks InsertedBlanksFor(unsigned long long length, RecordLayout layout);
+
 // One data line rewritten: a blank after columns 9, 14 and 23, and eight blanks either at the end
 // (EndPadded) or before column 195 (Column195). The result is always 11 characters longer.
 // A column is one element of the string: a byte of a single-byte code page, or a UTF-16 code unit.
@@ -38,7 +59,7 @@ std::wstring RewriteRecordLine(const std::wstring& line, RecordLayout layout);
 // For Column195 the eight blanks "after column 194" and "at the end of a line of 194 or fewer" are the
 // same place, so one boundary at 194 covers both.
 template <typename Char>
-class RecordRewriter {
+class RecordRewriter : private RecordRanges {
 public:
     explicit RecordRewriter(RecordLayout layout) : layout_(layout) {}
 
@@ -113,18 +134,6 @@ public:
         }
         return out;
     }
-
-private:
-    // The last column of each range that a separator follows.
-    static constexpr unsigned long long Range1End = 9;
-    static constexpr unsigned long long Range2End = 14;
-    static constexpr unsigned long long Range3End = 23;
-    static constexpr unsigned long long Range4End = 194;  // Column195 only: the run of eight blanks follows
-    static constexpr std::size_t RunOfBlanks = 8;
-
-public:
-    // How many characters the rewrite adds to every record: three single blanks and the run of eight.
-    static constexpr std::size_t AddedLength = 3 + RunOfBlanks;
 
 private:
     // memcpy, which compilers turn into a few moves when the count is fixed (std::copy_n may become a call).

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,68 @@ TEST(LineReader, EveryLineLengthWithControlBytesThatAreText)
         for (std::size_t blockSize : {7u, 64u, 100u, 257u, 4096u, 64u * 1024u})
             EXPECT_EQ(ReadAll(bytes, blockSize, SIZE_MAX, nullptr, way), expected)
                 << "block size " << blockSize << (way == Way::WholeLineFirst ? ", whole lines first" : "");
+}
+
+struct Ending {
+    LineBreak lineBreak;
+    std::size_t loneCarriageReturns;
+    std::uint64_t offsetAfter;  // Offset() once the line is read
+};
+
+bool operator==(const Ending& a, const Ending& b)
+{
+    return a.lineBreak == b.lineBreak && a.loneCarriageReturns == b.loneCarriageReturns &&
+           a.offsetAfter == b.offsetAfter;
+}
+
+std::ostream& operator<<(std::ostream& out, const Ending& e)
+{
+    return out << "{break " << static_cast<int>(e.lineBreak) << ", " << e.loneCarriageReturns << " lone CRs, offset "
+               << e.offsetAfter << "}";
+}
+
+struct EndingCase {
+    const char* name;
+    std::string bytes;
+    std::vector<Ending> endings;
+    bool stoppedAtEndMark;
+    std::uint64_t endOffset;
+};
+
+const LineBreak CrLf = LineBreak::CarriageReturnLineFeed;
+const LineBreak Lf = LineBreak::LineFeed;
+const LineBreak Mark = LineBreak::EndMark;
+const LineBreak FileEnd = LineBreak::FileEnd;
+
+const EndingCase endingCases[] = {
+    {"empty input", "", {}, false, 0},
+    {"each break once", "a\r\nb\nc", {{CrLf, 0, 3}, {Lf, 0, 5}, {FileEnd, 0, 6}}, false, 6},
+    {"lone CRs inside a line", "a\rb\r\r\n", {{CrLf, 2, 6}}, false, 6},
+    {"CR at the end of the file", "ab\r", {{FileEnd, 1, 3}}, false, 3},
+    {"CR before 0x1A", "ab\r\x1A" "cd", {{Mark, 1, 4}, {FileEnd, 0, 6}}, false, 6},
+    {"0x1A ends a line, the next starts with one", "ab\x1A\x1A" "cd", {{Mark, 0, 3}}, true, 3},
+    {"0x1A starting a line", "a\r\n\x1A" "rest\r\n", {{CrLf, 0, 3}}, true, 3},
+    {"0x1A at the very start", "\x1A", {}, true, 0},
+};
+
+TEST(LineReader, ReportsEachLineBreakAndWhereTheInputStopped)
+{
+    for (const EndingCase& c : endingCases) {
+        for (std::size_t blockSize = 1; blockSize <= c.bytes.size() + 1; ++blockSize) {
+            SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(blockSize));
+            MemorySource source(c.bytes, SIZE_MAX);
+            std::vector<char> block(blockSize);
+            LineReader<MemorySource> reader(source, block.data(), block.size());
+            std::vector<Ending> endings;
+            while (!reader.AtEnd()) {
+                const LineEnding ending = reader.ReadLine([](const char*, std::size_t) {});
+                endings.push_back({ending.lineBreak, ending.loneCarriageReturns, reader.Offset()});
+            }
+            EXPECT_EQ(endings, c.endings);
+            EXPECT_EQ(reader.StoppedAtEndMark(), c.stoppedAtEndMark);
+            EXPECT_EQ(reader.Offset(), c.endOffset);
+        }
+    }
 }
 
 }  // namespace

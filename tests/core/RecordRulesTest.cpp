@@ -209,6 +209,26 @@ TEST(RewriteRecordLine, LayoutsAgreeUpTo194CharactersAndPartAt195)
     EXPECT_EQ(endPadded.substr(endPadded.size() - 9), line195.back() + std::string(8, ' '));
 }
 
+TEST(InsertedBlanksFor, NamesExactlyTheBlanksTheRewriteInserts)
+{
+    for (RecordLayout layout : {RecordLayout::EndPadded, RecordLayout::Column195}) {
+        for (std::size_t length = 0; length <= 320; ++length) {
+            const std::string out = RewriteRecordLine(NumberedLine(length), layout);
+            const InsertedBlanks places = InsertedBlanksFor(length, layout);
+            std::string expected = std::string(out.size(), '-');
+            for (unsigned long long position : places.singleBlanks)
+                expected.at(position) = ' ';
+            for (unsigned long long position = places.runStart; position < places.runStart + 8; ++position)
+                expected.at(position) = ' ';
+            std::string blanks = out;
+            for (char& c : blanks)
+                c = c == ' ' ? ' ' : '-';
+            ASSERT_EQ(blanks, expected) << "length " << length
+                                        << (layout == RecordLayout::EndPadded ? ", EndPadded" : ", Column195");
+        }
+    }
+}
+
 TEST(RewriteRecordLine, WideLinesCountUtf16Units)
 {
     std::wstring line(9, L'\u00c1');

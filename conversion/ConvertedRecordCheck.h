@@ -1,0 +1,73 @@
+#ifndef JAROKONV_CONVERTED_RECORD_CHECK_H
+#define JAROKONV_CONVERTED_RECORD_CHECK_H
+
+#include "RecordRules.h"
+
+#include <cstddef>
+#include <cstring>
+
+// Tells whether a record already holds blanks at all eleven places where the rewrite inserts them, as a
+// record converted once does: a record of M columns is taken for the output of a line of M - 11.
+// The line arrives in pieces and any length costs the same memory: the check keeps the line's first
+// columns, which hold every place it asks about except the run of a long EndPadded record, and the number
+// of blanks the line ends in, which answers for that run (it is always the line's last eight columns).
+// Usage per record: BeginLine(); Feed(...) any number of times; then Length() and LooksConverted().
+template <typename Char>
+class ConvertedRecordCheck {
+public:
+    explicit ConvertedRecordCheck(RecordLayout layout) : layout_(layout) {}
+
+    void BeginLine()
+    {
+        length_ = 0;
+        trailingBlanks_ = 0;
+    }
+
+    void Feed(const Char* data, std::size_t count)
+    {
+        if (length_ < HeadSize) {
+            const std::size_t take = count < HeadSize - length_ ? count : static_cast<std::size_t>(HeadSize - length_);
+            std::memcpy(head_ + length_, data, take * sizeof(Char));
+        }
+        std::size_t blanksAtEnd = 0;
+        while (blanksAtEnd < count && data[count - 1 - blanksAtEnd] == Blank)
+            ++blanksAtEnd;
+        trailingBlanks_ = blanksAtEnd == count ? trailingBlanks_ + count : blanksAtEnd;
+        length_ += count;
+    }
+
+    // The record's length in columns.
+    unsigned long long Length() const { return length_; }
+
+    bool LooksConverted() const
+    {
+        if (length_ < RecordRanges::AddedLength)
+            return false;
+        const InsertedBlanks places = InsertedBlanksFor(length_ - RecordRanges::AddedLength, layout_);
+        for (const unsigned long long position : places.singleBlanks)
+            if (!IsBlankAt(position))
+                return false;
+        for (std::size_t i = 0; i < RecordRanges::RunOfBlanks; ++i)
+            if (!IsBlankAt(places.runStart + i))
+                return false;
+        return true;
+    }
+
+private:
+    static constexpr Char Blank = ' ';
+    // The run of a Column195 record ends at output column 205 however long the record is.
+    static constexpr unsigned long long HeadSize = RecordRanges::Range4End + RecordRanges::AddedLength;
+
+    // Past the head only the places of an EndPadded run are asked about: the line's last eight columns.
+    bool IsBlankAt(unsigned long long position) const
+    {
+        return position < HeadSize ? head_[position] == Blank : position >= length_ - trailingBlanks_;
+    }
+
+    RecordLayout layout_;
+    unsigned long long length_ = 0;
+    unsigned long long trailingBlanks_ = 0;
+    Char head_[HeadSize] = {};
+};
+
+#endif

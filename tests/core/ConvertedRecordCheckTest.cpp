@@ -1,0 +1,84 @@
+// Whether a record looks converted: every record the rewrite makes does, in whatever pieces it arrives,
+// and losing any one of its eleven blanks makes it not.
+#include "ConvertedRecordCheck.h"
+
+#include "RecordRules.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A line without blanks whose columns differ, so that only inserted blanks can satisfy the check.
+std::string Original(std::size_t length)
+{
+    std::string line;
+    for (std::size_t i = 0; i < length; ++i)
+        line += static_cast<char>('A' + i % 26);
+    return line;
+}
+
+struct Checked {
+    unsigned long long length;
+    bool looksConverted;
+};
+
+Checked Check(const std::string& record, RecordLayout layout, std::size_t pieceSize)
+{
+    ConvertedRecordCheck<char> check(layout);
+    check.BeginLine();
+    for (std::size_t at = 0; at < record.size(); at += pieceSize)
+        check.Feed(record.data() + at, std::min(pieceSize, record.size() - at));
+    return {check.Length(), check.LooksConverted()};
+}
+
+const char* Name(RecordLayout layout) { return layout == RecordLayout::EndPadded ? "EndPadded" : "Column195"; }
+
+TEST(ConvertedRecordCheck, EveryConvertedRecordAndNoneMissingOneBlank)
+{
+    for (RecordLayout layout : {RecordLayout::EndPadded, RecordLayout::Column195}) {
+        for (std::size_t length : {0u, 1u, 8u, 9u, 10u, 13u, 14u, 15u, 22u, 23u, 24u, 100u, 193u, 194u, 195u,
+                                   196u, 254u, 300u, 1000u}) {
+            const std::string converted = RewriteRecordLine(Original(length), layout);
+            const InsertedBlanks places = InsertedBlanksFor(length, layout);
+            std::vector<unsigned long long> blanks(std::begin(places.singleBlanks), std::end(places.singleBlanks));
+            for (unsigned long long i = 0; i < 8; ++i)
+                blanks.push_back(places.runStart + i);
+            for (std::size_t pieceSize : {1u, 3u, 7u, 64u, 100000u}) {
+                SCOPED_TRACE(std::string(Name(layout)) + ", length " + std::to_string(length) + ", pieces of " +
+                             std::to_string(pieceSize));
+                const Checked whole = Check(converted, layout, pieceSize);
+                EXPECT_EQ(whole.length, length + 11);
+                EXPECT_TRUE(whole.looksConverted);
+                EXPECT_FALSE(Check(Original(length + 11), layout, pieceSize).looksConverted);
+                for (unsigned long long position : blanks) {
+                    std::string damaged = converted;
+                    damaged[position] = 'x';
+                    EXPECT_FALSE(Check(damaged, layout, pieceSize).looksConverted) << "no blank at " << position;
+                }
+            }
+        }
+    }
+}
+
+TEST(ConvertedRecordCheck, TheLayoutDecidesWhereTheRunMustStand)
+{
+    // From 195 characters on the layouts put the run in different places: each record fits only its own.
+    for (std::size_t length : {195u, 254u}) {
+        const std::string line = Original(length);
+        EXPECT_FALSE(Check(RewriteRecordLine(line, RecordLayout::EndPadded), RecordLayout::Column195, 64).looksConverted);
+        EXPECT_FALSE(Check(RewriteRecordLine(line, RecordLayout::Column195), RecordLayout::EndPadded, 64).looksConverted);
+    }
+}
+
+TEST(ConvertedRecordCheck, TooShortToHoldElevenBlanks)
+{
+    EXPECT_FALSE(Check(std::string(10, ' '), RecordLayout::EndPadded, 4).looksConverted);
+    EXPECT_TRUE(Check(std::string(11, ' '), RecordLayout::EndPadded, 4).looksConverted);
+}
+
+}  // namespace
