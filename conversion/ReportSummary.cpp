@@ -7,9 +7,54 @@
 
 #include <memory>
 
+#ifdef _WIN32
+#include "AnsiCodePage.h"
+#include "MultiByteDecoder.h"
+#endif
+
 namespace {
 
 const std::size_t BlockSize = 256 * 1024;
+
+// A record's columns as the conversion counts them: its bytes, in POSIX and the single-byte code pages.
+class ByteColumns {
+public:
+    explicit ByteColumns(RecordLayout layout) : check_(layout) {}
+    void BeginLine() { check_.BeginLine(); }
+    void Feed(const char* data, std::size_t count) { check_.Feed(data, count); }
+    const ConvertedRecordCheck<char>& EndLine() { return check_; }
+
+private:
+    ConvertedRecordCheck<char> check_;
+};
+
+#ifdef _WIN32
+// In a multi-byte ANSI code page: the UTF-16 units of the decoded record.
+class DecodedColumns {
+public:
+    DecodedColumns(UINT codePage, RecordLayout layout) : decoder_(codePage), check_(layout) {}
+    void BeginLine()
+    {
+        decoder_.BeginLine();
+        check_.BeginLine();
+    }
+    void Feed(const char* data, std::size_t count) { decoder_.Feed(data, count, DecodedTo{check_}); }
+    const ConvertedRecordCheck<wchar_t>& EndLine()
+    {
+        decoder_.EndLine(DecodedTo{check_});
+        return check_;
+    }
+
+private:
+    struct DecodedTo {
+        ConvertedRecordCheck<wchar_t>& check;
+        void operator()(const wchar_t* text, std::size_t count) const { check.Feed(text, count); }
+    };
+
+    MultiByteDecoder decoder_;
+    ConvertedRecordCheck<wchar_t> check_;
+};
+#endif
 
 template <typename Char>
 void CountRecord(const ConvertedRecordCheck<Char>& check, ReportSummary& summary)
@@ -33,31 +78,23 @@ void CountLineEnding(const LineEnding& ending, ReportSummary& summary)
         ++summary.endMarkBreaks;
 }
 
-}  // namespace
-
-ReportSummary SummarizeReportFile(const NativeString& reportPath, ProgressSink& progress)
+// Every line as a conversion reads it: lines 1 to 8 are header lines, every later line a record.
+template <typename Columns>
+void SummarizeLinesCounting(LineReader<InputFile>& reader, Columns& columns, ReportSummary& summary, ProgressSink& progress)
 {
-    CheckPathLength(reportPath);
-    InputFile input(reportPath);
-    progress.SetMaximum(ProgressMaximumFor(input.Size()));
-
-    ReportSummary summary;
-    summary.layout = RecordLayoutFor(reportPath);
-    std::unique_ptr<char[]> block(new char[BlockSize]);
-    LineReader<InputFile> reader(input, block.get(), BlockSize);
-    ConvertedRecordCheck<char> check(summary.layout);
     long long lineCount = 0;
     LineEnding lastEnding{LineBreak::CarriageReturnLineFeed, 0};
     while (!reader.AtEnd()) {
         ++lineCount;
         const bool isRecord = lineCount > HeaderLineCount;
-        check.BeginLine();
-        lastEnding = reader.ReadLine([&](const char* data, std::size_t count) {
+        if (isRecord)
+            columns.BeginLine();
+        lastEnding = reader.ReadLine([&columns, isRecord](const char* data, std::size_t count) {
             if (isRecord)
-                check.Feed(data, count);
+                columns.Feed(data, count);
         });
         if (isRecord)
-            CountRecord(check, summary);
+            CountRecord(columns.EndLine(), summary);
         CountLineEnding(lastEnding, summary);
         if (lastEnding.lineBreak == LineBreak::EndMark && reader.AtEnd()) {
             // The text ends with this 0x1A: it is the file's end mark, not a break between lines.
@@ -71,6 +108,35 @@ ReportSummary SummarizeReportFile(const NativeString& reportPath, ProgressSink& 
         summary.endMarkOffset = reader.Offset();
     summary.headerLines = lineCount < HeaderLineCount ? lineCount : HeaderLineCount;
     summary.lastLineUnended = lineCount > 0 && lastEnding.lineBreak == LineBreak::FileEnd;
+}
+
+// A record's columns are counted as the conversion counts them in this system's code page.
+void SummarizeLines(LineReader<InputFile>& reader, ReportSummary& summary, ProgressSink& progress)
+{
+#ifdef _WIN32
+    if (!IsSingleByteCodePage(StartupAnsiCodePage())) {
+        DecodedColumns columns(StartupAnsiCodePage(), summary.layout);
+        SummarizeLinesCounting(reader, columns, summary, progress);
+        return;
+    }
+#endif
+    ByteColumns columns(summary.layout);
+    SummarizeLinesCounting(reader, columns, summary, progress);
+}
+
+}  // namespace
+
+ReportSummary SummarizeReportFile(const NativeString& reportPath, ProgressSink& progress)
+{
+    CheckPathLength(reportPath);
+    InputFile input(reportPath);
+    progress.SetMaximum(ProgressMaximumFor(input.Size()));
+
+    ReportSummary summary;
+    summary.layout = RecordLayoutFor(reportPath);
+    std::unique_ptr<char[]> block(new char[BlockSize]);
+    LineReader<InputFile> reader(input, block.get(), BlockSize);
+    SummarizeLines(reader, summary, progress);
     input.Close();
     return summary;
 }
