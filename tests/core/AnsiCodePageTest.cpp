@@ -5,6 +5,7 @@
 #include "ConvertReportFile.h"
 #include "MultiByteLineConverter.h"
 #include "RecordRules.h"
+#include "ReportSummary.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +244,25 @@ TEST(DISABLED_InChildProcess, Japanese932CountsCharacters)
                           std::string(8, ' ') + "\r\n");
 }
 
+TEST(DISABLED_InChildProcess, Japanese932SummaryCountsCharacters)
+{
+    if (!IsChildFor(L"ja_JP.UTF-8"))
+        GTEST_SKIP() << "runs in a child process";
+    ASSERT_EQ(GetACP(), 932u);
+    std::string kanji;
+    for (int i = 0; i < 7; ++i)
+        kanji += Nihon;
+    // Counted in bytes, the converted record would be 39 long with its blanks in other places.
+    TempFolder folder;
+    const std::wstring report = folder.File(L"JA.AM1");
+    WriteBytes(report, ConvertInThisProcess(L"JA.AM1", EightHeaderLines + kanji + "\r\n"));
+    RecordingSink sink;
+    const ReportSummary summary = SummarizeReportFile(report, sink);
+    EXPECT_EQ(summary.records, 1);
+    EXPECT_EQ(summary.longestRecord, 14u + 11u);
+    EXPECT_EQ(summary.convertedRecords, 1);
+}
+
 TEST(AnsiCodePage, WholeRunsInCodePages1250And932)
 {
     if (IsChild())
@@ -253,6 +273,7 @@ TEST(AnsiCodePage, WholeRunsInCodePages1250And932)
     } children[] = {
         {"hu_HU.UTF-8", "DISABLED_InChildProcess.Hungarian1250BytesComeBackByteForByte"},
         {"ja_JP.UTF-8", "DISABLED_InChildProcess.Japanese932CountsCharacters"},
+        {"ja_JP.UTF-8", "DISABLED_InChildProcess.Japanese932SummaryCountsCharacters"},
     };
     for (const auto& child : children) {
         int status = -1;
