@@ -16,23 +16,41 @@ NativeString FileNamePart(const NativeString& path)
     return separator == NativeString::npos ? path : path.substr(separator + 1);
 }
 
-int ConvertFiles(const std::vector<NativeString>& paths, const ConvertFunction& convert)
+NativeString CompletionLine(const NativeString& writtenPath)
+{
+    return NATIVE_TEXT("A ") + PrintableName(FileNamePart(writtenPath)) + NATIVE_TEXT(" elkészült.");
+}
+
+int RunFileTasks(const std::vector<FileTask>& tasks)
 {
     const bool showProgress = IsTerminal(StandardStream::Error);
     ResultOutput results;
     int status = 0;
-    for (const NativeString& path : paths) {
+    for (const FileTask& task : tasks) {
         std::optional<FileFailure> failure;
+        NativeString resultLine;
         {
             TerminalProgress progress(showProgress);
-            failure = FailureOf([&] { convert(path, progress); });
+            failure = FailureOf([&] { resultLine = task.work(progress); });
         }  // the bar is cleared here, before the result line
         if (!failure) {
-            results.WriteLine(NATIVE_TEXT("A ") + PrintableName(FileNamePart(path)) + NATIVE_TEXT(" elkészült."));
+            results.WriteLine(resultLine);
         } else {
-            WriteText(StandardStream::Error, FailureLine(path, *failure) + LineBreak);
+            WriteText(StandardStream::Error, FailureLine(task.name, *failure) + LineBreak);
             status = 1;
         }
     }
     return results.Failed() ? 1 : status;
+}
+
+int ConvertFiles(const std::vector<NativeString>& paths, const ConvertFunction& convert)
+{
+    std::vector<FileTask> tasks;
+    for (const NativeString& path : paths) {
+        tasks.push_back({path, [&convert, path](ProgressSink& progress) {
+                             convert(path, progress);
+                             return CompletionLine(path);
+                         }});
+    }
+    return RunFileTasks(tasks);
 }

@@ -1,8 +1,13 @@
-// amconv: converts report files in place from the command line, one after the other.
+// amconv: converts report files in place from the command line, one after the other; or, on request,
+// describes them without changing anything, or converts them into new files.
 
+#include "CommandLine.h"
 #include "ConsoleText.h"
 #include "ConvertFiles.h"
 #include "ConvertReportFile.h"
+#include "FailureText.h"
+#include "ReportSummary.h"
+#include "SummaryText.h"
 
 #include <vector>
 
@@ -16,16 +21,31 @@ const int UsageErrorStatus = 2;
 
 const char UsageText[] =
     "Usage: amconv [--] FILE...\n"
+    "       amconv --info [--] FILE...\n"
+    "       amconv -n [--] IN OUT [IN OUT]...\n"
     "Converts outpatient report files (*.AM?) in place to the 2024 record layout.\n"
     "Each FILE is first renamed to its backup name (X.AMB becomes X_OLD.AMB); the converted\n"
     "report is then written under the file's own name. Files ending in .AMB get the eight new\n"
     "blanks at the end of every record, all others before column 195.\n"
     "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
-    "  --         end of options: every later argument is a file\n"
+    "  --info          change nothing; describe each FILE in one line (see below)\n"
+    "  -n, --new-file  convert each IN into a new file OUT, in the layout IN's name selects;\n"
+    "                  IN is left as it is and no backup is made; OUT must not exist (it is\n"
+    "                  never replaced: I/O error 80)\n"
+    "  --help          show this help and exit\n"
+    "  --version       show the version and exit\n"
+    "  --              end of options: every later argument is a file\n"
     "\n"
-    "Exit status: 0 when every file was converted, 1 when any failed, 2 for a usage error.\n";
+    "--info prints, for example:\n"
+    "  R.AMB: 8 header lines, 280 records (254 characters), blanks at the end, not converted\n"
+    "The verdict is \"looks converted\" when every record holds blanks at all eleven places a\n"
+    "conversion inserts them, \"not converted\" when no record does, \"partly converted (N of M\n"
+    "records)\" otherwise, and \"cannot tell\" for a file without records. Notes follow on line\n"
+    "breaks other than CR LF, lone CRs, end marks (0x1A) inside the text, a missing last line\n"
+    "break, and the end mark where the text ends (\"end mark at byte N\", counted from 0).\n"
+    "\n"
+    "Exit status: 0 when every file was converted (or read, with --info), 1 when any failed,\n"
+    "2 for a usage error.\n";
 
 // Writes UTF-8 text given with "\n" line breaks, using this system's line break.
 void WriteLines(StandardStream stream, const std::string& text)
@@ -41,38 +61,63 @@ void WriteLines(StandardStream stream, const std::string& text)
     WriteText(stream, native);
 }
 
-int UsageError(const NativeString& problem)
+int ReportUsageError(const NativeString& problem)
 {
     WriteText(StandardStream::Error, NATIVE_TEXT("amconv: ") + problem + LineBreak);
     WriteLines(StandardStream::Error, "Try 'amconv --help' for more information.\n");
     return UsageErrorStatus;
 }
 
+std::vector<FileTask> SummaryTasks(const std::vector<NativeString>& paths)
+{
+    std::vector<FileTask> tasks;
+    for (const NativeString& path : paths) {
+        tasks.push_back({path, [path](ProgressSink& progress) {
+                             return PrintableName(path) + NATIVE_TEXT(": ") +
+                                    DescribeSummary(SummarizeReportFile(path, progress));
+                         }});
+    }
+    return tasks;
+}
+
+// A failure names the pair: either file may be the one at fault.
+std::vector<FileTask> NewFileTasks(const std::vector<NativeString>& pairs)
+{
+    std::vector<FileTask> tasks;
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        const NativeString input = pairs[i];
+        const NativeString output = pairs[i + 1];
+        tasks.push_back({input + NATIVE_TEXT(" -> ") + output, [input, output](ProgressSink& progress) {
+                             ConvertIntoNewFile(input, output, progress);
+                             return CompletionLine(output);
+                         }});
+    }
+    return tasks;
+}
+
 int RunAmconv(const std::vector<NativeString>& arguments)
 {
-    std::vector<NativeString> files;
-    bool optionsEnded = false;
-    for (const NativeString& argument : arguments) {
-        // A lone "-" is an ordinary name, as in most tools.
-        const bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == NATIVE_TEXT('-');
-        if (!isOption) {
-            files.push_back(argument);
-        } else if (argument == NATIVE_TEXT("--")) {
-            optionsEnded = true;
-        } else if (argument == NATIVE_TEXT("--help")) {
-            WriteLines(StandardStream::Output, UsageText);
-            return 0;
-        } else if (argument == NATIVE_TEXT("--version")) {
-            WriteLines(StandardStream::Output, "amconv " AMCONV_VERSION "\n");
-            return 0;
-        } else {
-            return UsageError(NATIVE_TEXT("unknown option '") + argument + NATIVE_TEXT("'"));
-        }
+    Command command;
+    try {
+        command = ParseCommandLine(arguments);
+    } catch (const UsageError& error) {
+        return ReportUsageError(error.Problem());
     }
-    if (files.empty()) {
-        return UsageError(NATIVE_TEXT("no file given"));
+    switch (command.action) {
+    case Command::Action::ShowHelp:
+        WriteLines(StandardStream::Output, UsageText);
+        return 0;
+    case Command::Action::ShowVersion:
+        WriteLines(StandardStream::Output, "amconv " AMCONV_VERSION "\n");
+        return 0;
+    case Command::Action::Summarize:
+        return RunFileTasks(SummaryTasks(command.names));
+    case Command::Action::ConvertIntoNew:
+        return RunFileTasks(NewFileTasks(command.names));
+    case Command::Action::ConvertInPlace:
+        break;
     }
-    return ConvertFiles(files, ConvertReportFile);
+    return ConvertFiles(command.names, ConvertReportFile);
 }
 
 }  // namespace

@@ -154,6 +154,9 @@ TEST(Amconv, UsageErrorsExitWithTwoAndConvertNothing)
         {"-x", "report.AMB"},
         {"report.AMB", "--verbose"},
         {"--help=all"},
+        {"-n", "report.AMB"},
+        {"--new-file", "report.AMB", "a.AMB", "b.AMB"},
+        {"--info", "-n", "report.AMB", "copy.AMB"},
     };
     for (const auto& arguments : usageErrors) {
         TestFolder folder;
@@ -187,6 +190,152 @@ TEST(Amconv, DoubleDashMakesEveryLaterArgumentAFile)
     EXPECT_EQ(result.standardOutput, "A --help.AMB elkészült." + NewLine + "A -x.AM1 elkészült." + NewLine);
     EXPECT_TRUE(fs::exists(folder / "--help_OLD.AMB"));
     EXPECT_TRUE(fs::exists(folder / "-x_OLD.AM1"));
+}
+
+// The lines of a program's standard output.
+std::vector<std::string> OutputLines(const std::string& output)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < output.size();) {
+        const std::size_t end = output.find(NewLine, start);
+        lines.push_back(output.substr(start, end - start));
+        start = end == std::string::npos ? output.size() : end + NewLine.size();
+    }
+    return lines;
+}
+
+// Where line `number` (1-based) of a CR LF text starts.
+std::size_t StartOfLine(const std::string& text, int number)
+{
+    std::size_t start = 0;
+    for (int line = 1; line < number; ++line) {
+        start = text.find("\r\n", start) + 2;
+    }
+    return start;
+}
+
+struct InfoCase {
+    const char* name;
+    std::string bytes;
+    const char* description;  // what --info prints after the name
+};
+
+TEST(Amconv, InfoDescribesEachFileAndChangesNothing)
+{
+    const std::string amb = ReadBytes(SampleFile("MINTA01.AMB"));
+    const std::string am1 = ReadBytes(SampleFile("MINTA01.AM1"));
+    const std::string convertedAmb = ExpectedConversion(amb, true);
+    // The first 150 records converted, the other 150 not: a run that stopped halfway, put together by hand.
+    const std::string halfConverted = convertedAmb.substr(0, StartOfLine(convertedAmb, 159)) +
+                                      amb.substr(StartOfLine(amb, 159));
+    const std::string lineFeedsOnly = std::regex_replace(am1, std::regex("\r\n"), "\n");
+    const std::string eightHeaderLines = "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\nh7\r\nh8\r\n";
+    const std::vector<InfoCase> cases = {
+        {"MINTA01.AMB", amb, "8 header lines, 300 records (254 characters), blanks at the end, not converted"},
+        {"converted.AMB", convertedAmb,
+         "8 header lines, 300 records (265 characters), blanks at the end, looks converted"},
+        {"converted.AM1", ExpectedConversion(am1, false),
+         "8 header lines, 280 records (265 characters), blanks before column 195, looks converted"},
+        {"half.AMB", halfConverted,
+         "8 header lines, 300 records (254 to 265 characters), blanks at the end, partly converted (150 of 300 "
+         "records)"},
+        {"lf.AM1", lineFeedsOnly,
+         "8 header lines, 280 records (254 characters), blanks before column 195, not converted, 288 LF line "
+         "breaks"},
+        {"endmark.AMB", amb + "\x1A" "old tail\r\n",
+         "8 header lines, 300 records (254 characters), blanks at the end, not converted, end mark at byte 77110"},
+        {"header.AMB", "h1\r\nh2\r\nh3", "3 header lines, 0 records, blanks at the end, cannot tell, no line break "
+                                         "at the end"},
+        {"one.AM1", "only line\n", "1 header line, 0 records, blanks before column 195, cannot tell, 1 LF line break"},
+        {"empty.AMB", "", "0 header lines, 0 records, blanks at the end, cannot tell"},
+        {"tiny.AMB", eightHeaderLines + "x\r\n", "8 header lines, 1 record (1 character), blanks at the end, not "
+                                                 "converted"},
+        {"odd.AM1", eightHeaderLines + "a\rb\x1A" "c",
+         "8 header lines, 2 records (1 to 2 characters), blanks before column 195, not converted, 1 lone CR, 1 end "
+         "mark read as a line break, no line break at the end"},
+    };
+    TestFolder folder;
+    fs::create_directory(folder / "reports");
+    std::vector<std::string> arguments = {"--info"};
+    std::vector<std::string> expectedLines;
+    std::vector<std::string> names;
+    for (const InfoCase& c : cases) {
+        WriteBytes(folder / "reports" / c.name, c.bytes);
+        arguments.push_back("reports/" + std::string(c.name));
+        expectedLines.push_back("reports/" + std::string(c.name) + ": " + c.description);
+        names.push_back(c.name);
+    }
+
+    const ProgramResult result = RunAmconv(arguments, folder);
+
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(OutputLines(result.standardOutput), expectedLines);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(FileNames(folder / "reports"), names) << "a file was renamed or created";
+    for (const InfoCase& c : cases) {
+        EXPECT_TRUE(ReadBytes(folder / "reports" / c.name) == c.bytes) << c.name << " was changed";
+    }
+}
+
+TEST(Amconv, InfoReportsAFileItCannotReadAsAConversionDoesAndGoesOn)
+{
+    TestFolder folder;
+    WriteBytes(folder / "R.AMB", "h1\r\n");
+
+    const ProgramResult result = RunAmconv({"--info", "missing.AMB", "R.AMB"}, folder);
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardOutput, "R.AMB: 1 header line, 0 records, blanks at the end, cannot tell" + NewLine);
+    EXPECT_EQ(result.standardError, "amconv: missing.AMB: The specified file was not found." + NewLine);
+}
+
+TEST(Amconv, NewFileIsTheInPlaceConversionAndTheInputStaysAsItWas)
+{
+    const std::string amb = ReadBytes(SampleFile("MINTA01.AMB"));
+    const std::string am1 = ReadBytes(SampleFile("MINTA01.AM1"));
+    TestFolder inPlace;
+    WriteBytes(inPlace / "A.AMB", amb);
+    WriteBytes(inPlace / "B.AM1", am1);
+    ASSERT_EQ(RunAmconv({"A.AMB", "B.AM1"}, inPlace).exitStatus, 0);
+    TestFolder folder;
+    fs::create_directory(folder / "reports");
+    WriteBytes(folder / "reports" / "A.AMB", amb);
+    WriteBytes(folder / "reports" / "B.AM1", am1);
+
+    // The layout follows the input's name: B2.AMB gets the records of an .AM1 file.
+    const ProgramResult result = RunAmconv({"-n", "reports/A.AMB", "reports/A2.AMB", "--new-file", "reports/B.AM1",
+                                            "reports/B2.AMB"},
+                                           folder);
+
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput, "A A2.AMB elkészült." + NewLine + "A B2.AMB elkészült." + NewLine);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_TRUE(ReadBytes(folder / "reports" / "A2.AMB") == ReadBytes(inPlace / "A.AMB"));
+    EXPECT_TRUE(ReadBytes(folder / "reports" / "B2.AMB") == ReadBytes(inPlace / "B.AM1"));
+    EXPECT_TRUE(ReadBytes(folder / "reports" / "A.AMB") == amb);
+    EXPECT_TRUE(ReadBytes(folder / "reports" / "B.AM1") == am1);
+    EXPECT_EQ(FileNames(folder / "reports"), (std::vector<std::string>{"A.AMB", "A2.AMB", "B.AM1", "B2.AMB"}))
+        << "a backup or another file was made";
+}
+
+TEST(Amconv, NewFileNeverReplacesAFileThatExists)
+{
+    TestFolder folder;
+    WriteBytes(folder / "A.AMB", "h1\r\n");
+    WriteBytes(folder / "taken.AMB", "someone's\r\n");
+
+    const ProgramResult result =
+        RunAmconv({"-n", "A.AMB", "taken.AMB", "A.AMB", "A.AMB", "A.AMB", "A2.AMB"}, folder);
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardOutput, "A A2.AMB elkészült." + NewLine);
+    const std::string exists = ": I/O error 80. A file of that name exists already." + NewLine;
+    EXPECT_EQ(result.standardError,
+              "amconv: A.AMB -> taken.AMB" + exists + "amconv: A.AMB -> A.AMB" + exists);
+    EXPECT_EQ(ReadBytes(folder / "taken.AMB"), "someone's\r\n");
+    EXPECT_EQ(ReadBytes(folder / "A.AMB"), "h1\r\n");
+    EXPECT_EQ(ReadBytes(folder / "A2.AMB"), "h1\r\n");
 }
 
 TEST(Amconv, HelpAndVersionGoToStandardOutput)

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // A fresh empty folder for one test, removed with everything in it when the test ends.
 class TestFolder {
@@ -21,6 +22,8 @@ private:
 };
 
 std::string ReadBytes(const std::filesystem::path& file);
+// The names in a folder, in UTF-8, sorted.
+std::vector<std::string> FileNames(const std::filesystem::path& folder);
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
 
 // The path in UTF-8, as a program's argument.
