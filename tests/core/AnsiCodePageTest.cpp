@@ -242,22 +242,13 @@ TEST(DISABLED_InChildProcess, Japanese932CountsCharacters)
     const std::string output = ConvertInThisProcess(L"JA.AM1", EightHeaderLines + kanji + "\r\n");
     EXPECT_EQ(output, EightHeaderLines + kanji.substr(0, 18) + " " + kanji.substr(18, 10) + "  " +
                           std::string(8, ' ') + "\r\n");
-}
 
-TEST(DISABLED_InChildProcess, Japanese932SummaryCountsCharacters)
-{
-    if (!IsChildFor(L"ja_JP.UTF-8"))
-        GTEST_SKIP() << "runs in a child process";
-    ASSERT_EQ(GetACP(), 932u);
-    std::string kanji;
-    for (int i = 0; i < 7; ++i)
-        kanji += Nihon;
-    // Counted in bytes, the converted record would be 39 long with its blanks in other places.
+    // The summary counts the same columns: in bytes the record would be 39 long, its blanks elsewhere.
     TempFolder folder;
-    const std::wstring report = folder.File(L"JA.AM1");
-    WriteBytes(report, ConvertInThisProcess(L"JA.AM1", EightHeaderLines + kanji + "\r\n"));
+    const std::wstring converted = folder.File(L"JA.AM1");
+    WriteBytes(converted, output);
     RecordingSink sink;
-    const ReportSummary summary = SummarizeReportFile(report, sink);
+    const ReportSummary summary = SummarizeReportFile(converted, sink);
     EXPECT_EQ(summary.records, 1);
     EXPECT_EQ(summary.longestRecord, 14u + 11u);
     EXPECT_EQ(summary.convertedRecords, 1);
@@ -273,7 +264,6 @@ TEST(AnsiCodePage, WholeRunsInCodePages1250And932)
     } children[] = {
         {"hu_HU.UTF-8", "DISABLED_InChildProcess.Hungarian1250BytesComeBackByteForByte"},
         {"ja_JP.UTF-8", "DISABLED_InChildProcess.Japanese932CountsCharacters"},
-        {"ja_JP.UTF-8", "DISABLED_InChildProcess.Japanese932SummaryCountsCharacters"},
     };
     for (const auto& child : children) {
         int status = -1;
