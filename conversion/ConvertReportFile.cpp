@@ -12,9 +12,8 @@
 #include <memory>
 
 #ifdef _WIN32
+#include "AnsiCodePage.h"
 #include "MultiByteLineConverter.h"
-
-#include <windows.h>
 #endif
 
 namespace {
@@ -23,24 +22,13 @@ namespace {
 // because a run may start another run from within ProcessPendingEvents.
 const std::size_t BlockSize = 256 * 1024;
 
-#ifdef _WIN32
-// The ANSI code page as it was when the program started; it never changes during the program's life.
-const UINT StartupAnsiCodePage = GetACP();
-
-bool IsSingleByteCodePage(UINT codePage)
-{
-    CPINFO info;
-    return !GetCPInfo(codePage, &info) || info.MaxCharSize == 1;
-}
-#endif
-
 void ConvertLines(InputFile& input, char* block, BufferedWriter<OutputFile>& output, RecordLayout layout,
                   ProgressSink& progress)
 {
     LineReader<InputFile> reader(input, block, BlockSize);
 #ifdef _WIN32
-    if (!IsSingleByteCodePage(StartupAnsiCodePage)) {
-        MultiByteLineConverter<BufferedWriter<OutputFile>> converter(StartupAnsiCodePage, output, layout);
+    if (!IsSingleByteCodePage(StartupAnsiCodePage())) {
+        MultiByteLineConverter<BufferedWriter<OutputFile>> converter(StartupAnsiCodePage(), output, layout);
         CopyLines(reader, converter, progress);
         return;
     }
