@@ -9,11 +9,6 @@
 #include <emmintrin.h>
 #endif
 
-// Splits the bytes of a report into lines by its reading rules:
-//   LF ends a line; CR LF ends a line; a CR before any other byte is dropped and the line goes on (so CR CR LF
-//   is one break); 0x1A ends a line and is consumed, and a 0x1A at the start of a line ends the input; a CR
-//   before 0x1A or before the end of the file ends the line. Every other byte, NUL included, is line text.
-//
 // What ended a line that ReadLine took. A CR before 0x1A or before the end of the file belongs to that break.
 enum class LineBreak {
     CarriageReturnLineFeed,
@@ -28,6 +23,11 @@ struct LineEnding {
     std::size_t loneCarriageReturns;
 };
 
+// Splits the bytes of a report into lines by its reading rules:
+//   LF ends a line; CR LF ends a line; a CR before any other byte is dropped and the line goes on (so CR CR LF
+//   is one break); 0x1A ends a line and is consumed, and a 0x1A at the start of a line ends the input; a CR
+//   before 0x1A or before the end of the file ends the line. Every other byte, NUL included, is line text.
+//
 // Source is anything with `std::size_t Read(char* buffer, std::size_t capacity)` returning 0 at the end.
 // The reader works in blocks of the caller's buffer and hands a line over in pieces, so a line of any
 // length costs no more memory than the buffer. Each special byte is searched for once per block: the next
