@@ -3,10 +3,11 @@
 #include "ConsoleText.h"
 #include "FailureText.h"
 #include "TerminalProgress.h"
+#include "UserMessages.h"
 
 #include <optional>
 
-NativeString FileNamePart(const NativeString& path)
+NativeString NameAfterLastSeparator(const NativeString& path)
 {
 #ifdef _WIN32
     const std::size_t separator = path.find_last_of(L"\\/:");
@@ -18,7 +19,7 @@ NativeString FileNamePart(const NativeString& path)
 
 NativeString CompletionLine(const NativeString& writtenPath)
 {
-    return NATIVE_TEXT("A ") + PrintableName(FileNamePart(writtenPath)) + NATIVE_TEXT(" elkészült.");
+    return CompletionText(PrintableName(NameAfterLastSeparator(writtenPath)));
 }
 
 int RunFileTasks(const std::vector<FileTask>& tasks)

@@ -17,7 +17,7 @@ struct FileTask {
 };
 
 // The part of a path after its last separator: '/' on POSIX; '\', '/' or ':' on Windows.
-NativeString FileNamePart(const NativeString& path);
+NativeString NameAfterLastSeparator(const NativeString& path);
 
 // "A <name> elkészült.": the line for a file that a conversion has written, its name made printable.
 NativeString CompletionLine(const NativeString& writtenPath);

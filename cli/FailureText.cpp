@@ -1,10 +1,9 @@
 #include "FailureText.h"
 
 #include "InOutError.h"
+#include "UserMessages.h"
 
 #include <cstdio>
-#include <exception>
-#include <new>
 
 namespace {
 
@@ -79,19 +78,15 @@ std::optional<FileFailure> FailureOf(const std::function<void()>& work)
         return std::nullopt;
     } catch (const EInOutError& error) {
         return FileFailure{error.Message(), error.Code(), error.OriginalKeptAs()};
-    } catch (const std::bad_alloc&) {
-        return FileFailure{NATIVE_TEXT("Out of memory"), 0, NativeString()};
-    } catch (const std::exception& error) {
-        return FileFailure{FromUtf8(error.what()), 0, NativeString()};
     } catch (...) {
-        return FileFailure{NATIVE_TEXT("Unknown failure"), 0, NativeString()};
+        return FileFailure{FailureMessage(std::current_exception()), 0, NativeString()};
     }
 }
 
 NativeString FailureLine(const NativeString& path, const FileFailure& failure)
 {
     NativeString line = NATIVE_TEXT("amconv: ") + PrintableName(path) + NATIVE_TEXT(": ") +
-                        PrintableName(ErrorBoxText(failure.message));
+                        PrintableName(WithClosingPeriod(failure.message));
     const NativeString hint = HintFor(failure.code);
     if (!hint.empty())
         line += NATIVE_TEXT(" ") + hint;

@@ -1,7 +1,6 @@
 #include "InOutError.h"
 
 #include <string>
-#include <type_traits>
 
 namespace {
 
@@ -34,15 +33,4 @@ NativeString InOutErrorMessage(int code, const NativeString& path)
     default:
         return NATIVE_TEXT("I/O error ") + ToNative(std::to_string(code));
     }
-}
-
-NativeString ErrorBoxText(const NativeString& message)
-{
-    if (message.empty())
-        return message;
-    // Compared as an unsigned code so that no UTF-8 byte above 0x7F counts as "0x2E or lower".
-    const auto lastCode = static_cast<std::make_unsigned_t<NativeChar>>(message.back());
-    if (lastCode <= 0x2E)
-        return message;
-    return message + NATIVE_TEXT(".");
 }

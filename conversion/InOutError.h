@@ -44,8 +44,4 @@ private:
 // The message text for an error code, e.g. "File access denied" for 5, "I/O error 183" for 183.
 NativeString InOutErrorMessage(int code, const NativeString& path);
 
-// The text of an error box for a failure's message: the message, then "." unless it is empty or already
-// ends in a character whose code is 0x2E or lower.
-NativeString ErrorBoxText(const NativeString& message);
-
 #endif

@@ -1,8 +1,6 @@
 #include "ErrorBox.h"
 
 #include "Application.h"
-#include "InOutError.h"
-#include "NativeString.h"
 
 #include <vector>
 
@@ -25,19 +23,6 @@ BOOL CALLBACK DisableOtherWindow(HWND window, LPARAM context)
 }
 
 }  // namespace
-
-std::wstring FailureText(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const EInOutError& error) {
-        return ErrorBoxText(error.Message());
-    } catch (const std::exception& error) {
-        return ErrorBoxText(FromUtf8(error.what()));
-    } catch (...) {
-        return L"Unknown failure.";
-    }
-}
 
 void ShowErrorBox(HWND fallbackOwner, const std::wstring& text)
 {

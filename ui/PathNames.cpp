@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-std::wstring FileNamePart(const std::wstring& path)
+std::wstring NameAfterLastBackslashOrColon(const std::wstring& path)
 {
     const std::size_t separator = path.find_last_of(L"\\:");
     return separator == std::wstring::npos ? path : path.substr(separator + 1);

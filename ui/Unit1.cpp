@@ -4,6 +4,7 @@
 #include "Dpi.h"
 #include "Layout.h"
 #include "PathNames.h"
+#include "UserMessages.h"
 
 #include <optional>
 #include <string>
@@ -112,7 +113,7 @@ void TForm1::SpeedButton1Click()
         ShowExactProgressAtEnd showExactProgress(progress_);
         ConvertReportFile(*path, progress_);
     }
-    cpt.SetText(L"A " + FileNamePart(*path) + L" elkészült.");
+    cpt.SetText(CompletionText(NameAfterLastBackslashOrColon(*path)));
     progress_.ShowFull();
 }
 

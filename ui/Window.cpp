@@ -1,6 +1,8 @@
 #include "Window.h"
 
+#include "Application.h"
 #include "ErrorBox.h"
+#include "UserMessages.h"
 
 #include <exception>
 
@@ -47,10 +49,11 @@ void Window::DestroyWhenIdle()
 void Window::ShowFailure(const std::exception_ptr& failure) noexcept
 {
     try {
-        ShowErrorBox(handle_, FailureText(failure));
+        ShowErrorBox(handle_, WithClosingPeriod(FailureMessage(failure)));
     } catch (...) {
-        // Only memory can run out here; the box must still appear.
-        MessageBoxW(handle_, L"Out of memory.", nullptr, MB_OK | MB_ICONERROR);
+        // Only memory can run out while the text is put together; the box must still appear, with the
+        // caption every box has (the title was formed at start-up).
+        MessageBoxW(handle_, L"Out of memory.", ApplicationTitle().c_str(), MB_OK | MB_ICONERROR);
     }
 }
 

@@ -112,7 +112,7 @@ TEST(ConvertFiles, NamesWithControlCharactersCannotForgeALine)
     EXPECT_EQ(err, "amconv: bad\\namconv: x: fine: The specified file was not found.\n");
 }
 
-TEST(ConvertFiles, FileNamePartFollowsTheLastSeparatorOfThisSystem)
+TEST(ConvertFiles, NameAfterLastSeparatorOfThisSystem)
 {
     struct NameCase {
         NativeString path;
@@ -132,7 +132,7 @@ TEST(ConvertFiles, FileNamePartFollowsTheLastSeparatorOfThisSystem)
 #endif
     };
     for (const NameCase& c : cases) {
-        EXPECT_EQ(FileNamePart(c.path), c.name) << ToUtf8(c.path);
+        EXPECT_EQ(NameAfterLastSeparator(c.path), c.name) << ToUtf8(c.path);
     }
 }
 

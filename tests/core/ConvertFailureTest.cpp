@@ -3,6 +3,7 @@
 #include "FailingRun.h"
 #include "FileLayer.h"
 #include "InOutError.h"
+#include "UserMessages.h"
 #include "RecordRules.h"
 #include "TestFiles.h"
 
@@ -54,7 +55,7 @@ TEST_F(ConvertFailure, ExistingBackupFailsWith183AndChangesNothing)
     WriteBytes(backup, "an older backup");
     const EInOutError error = FailingRun(report);
     EXPECT_EQ(error.Code(), 183);
-    EXPECT_EQ(ErrorBoxText(error.Message()), NATIVE_TEXT("I/O error 183."));
+    EXPECT_EQ(WithClosingPeriod(error.Message()), NATIVE_TEXT("I/O error 183."));
     EXPECT_EQ(ReadBytes(report), SmallReport);
     EXPECT_EQ(ReadBytes(backup), "an older backup");
 }
@@ -237,7 +238,7 @@ TEST_F(ConvertFailure, FullDiskFailsWith112AndKeepsTheBackup)
 
         const EInOutError error = FailingRun(report);
         EXPECT_EQ(error.Code(), 112) << c.where;
-        EXPECT_EQ(ErrorBoxText(error.Message()), "I/O error 112.") << c.where;
+        EXPECT_EQ(WithClosingPeriod(error.Message()), "I/O error 112.") << c.where;
         EXPECT_EQ(ReadBytes(BackupFileName(report)), input) << c.where;
         const std::string partial = ReadBytes(report);
         EXPECT_LT(partial.size(), converted.size()) << c.where;

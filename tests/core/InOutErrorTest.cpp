@@ -1,6 +1,10 @@
 #include "InOutError.h"
+#include "UserMessages.h"
 
 #include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -36,7 +40,7 @@ TEST(InOutError, PathInTheMessageSurvivesAsUtf8)
     EXPECT_EQ(std::string(error.what()), u8"Invalid file name - C:\\jelentés\\árvíztűrő.AMB");
 }
 
-TEST(ErrorBoxText, PeriodUnlessTheMessageEndsAtOrBelow0x2E)
+TEST(WithClosingPeriod, PeriodUnlessTheMessageEndsAtOrBelow0x2E)
 {
     const struct {
         const NativeChar* message;
@@ -53,13 +57,34 @@ TEST(ErrorBoxText, PeriodUnlessTheMessageEndsAtOrBelow0x2E)
         {NATIVE_TEXT("slash/"), NATIVE_TEXT("slash/.")},    // '/' is 0x2F
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ErrorBoxText(c.message), c.box) << ToUtf8(c.message);
+        EXPECT_EQ(WithClosingPeriod(c.message), c.box) << ToUtf8(c.message);
 }
 
-TEST(ErrorBoxText, CharactersAboveAsciiGetAPeriod)
+TEST(WithClosingPeriod, CharactersAboveAsciiGetAPeriod)
 {
-    EXPECT_EQ(ErrorBoxText(FromUtf8(u8"kész")), FromUtf8(u8"kész."));
-    EXPECT_EQ(ErrorBoxText(FromUtf8(u8"árvíztűrő")), FromUtf8(u8"árvíztűrő."));
+    EXPECT_EQ(WithClosingPeriod(FromUtf8(u8"kész")), FromUtf8(u8"kész."));
+    EXPECT_EQ(WithClosingPeriod(FromUtf8(u8"árvíztűrő")), FromUtf8(u8"árvíztűrő."));
 }
 
 }  // namespace
+
+TEST(FailureMessage, EveryKindOfFailureInTheUsersWords)
+{
+    const struct {
+        const char* what;
+        std::exception_ptr failure;
+        const NativeChar* message;
+    } cases[] = {
+        {"file error", std::make_exception_ptr(EInOutError(5)), NATIVE_TEXT("File access denied")},
+        {"out of memory", std::make_exception_ptr(std::bad_alloc()), NATIVE_TEXT("Out of memory")},
+        {"other exception", std::make_exception_ptr(std::runtime_error("broken pipe")), NATIVE_TEXT("broken pipe")},
+        {"not an exception class", std::make_exception_ptr(42), NATIVE_TEXT("Unknown failure")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FailureMessage(c.failure), c.message) << c.what;
+}
+
+TEST(CompletionText, NamesTheFile)
+{
+    EXPECT_EQ(CompletionText(NATIVE_TEXT("X123.AMB")), FromUtf8(u8"A X123.AMB elkészült."));
+}

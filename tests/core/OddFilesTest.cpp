@@ -5,6 +5,7 @@
 #include "FailingRun.h"
 #include "FileLayer.h"
 #include "InOutError.h"
+#include "UserMessages.h"
 #include "RecordRules.h"
 #include "ReferenceConversion.h"
 #include "TestFiles.h"
@@ -159,7 +160,7 @@ TEST_F(OddFiles, BackupChangedDuringTheRunFailsWith100AfterTheOutputIsClosed)
         };
         const EInOutError error = FailingRun(path);
         EXPECT_EQ(error.Code(), 100);
-        EXPECT_EQ(ErrorBoxText(error.Message()), NATIVE_TEXT("Read beyond end of file."));
+        EXPECT_EQ(WithClosingPeriod(error.Message()), NATIVE_TEXT("Read beyond end of file."));
         EXPECT_EQ(error.OriginalKeptAs(), backup);
         EXPECT_EQ(fs::file_size(fs::path(backup)), c.newSize);  // left as the other program made it
         // The output was closed: it can be renamed away at once.

@@ -1,6 +1,7 @@
 // The Hungarian guide that ships with the program explains every message the window can show. The texts
 // are taken from the program itself, so a changed message cannot leave the guide behind.
 #include "InOutError.h"
+#include "UserMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ TEST_P(GuideExplainsMessage, AsAnEntryOfItsOwn)
     const std::string guide = GuideText();
     ASSERT_FALSE(guide.empty()) << "cannot read " << GUIDE_PATH;
     // For code 3 the box ends with the file's path; the guide names it by a placeholder after the dash.
-    const std::string boxText = ToUtf8(ErrorBoxText(InOutErrorMessage(GetParam(), NativeString())));
+    const std::string boxText = ToUtf8(WithClosingPeriod(InOutErrorMessage(GetParam(), NativeString())));
     EXPECT_NE(guide.find("\n" + boxText), std::string::npos)
         << "the guide has no entry beginning with \"" << boxText << "\"";
 }

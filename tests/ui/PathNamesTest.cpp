@@ -12,7 +12,7 @@ struct NameCase {
 
 }  // namespace
 
-TEST(PathNamesTest, FileNamePartFollowsLastBackslashOrColon)
+TEST(PathNamesTest, NameAfterLastBackslashOrColon)
 {
     const NameCase cases[] = {
         {L"C:\\reports\\X123.AMB", L"X123.AMB"},
@@ -24,7 +24,7 @@ TEST(PathNamesTest, FileNamePartFollowsLastBackslashOrColon)
         {L"C:\\ends\\", L""},
     };
     for (const NameCase& c : cases) {
-        EXPECT_EQ(FileNamePart(c.path), c.expected) << testing::PrintToString(std::wstring(c.path));
+        EXPECT_EQ(NameAfterLastBackslashOrColon(c.path), c.expected) << testing::PrintToString(std::wstring(c.path));
     }
 }
 
