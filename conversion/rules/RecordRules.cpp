@@ -1,5 +1,7 @@
 #include "RecordRules.h"
 
+#include "RecordRewriter.h"
+
 namespace {
 
 const std::size_t SplitFromEnd = 4;  // "_OLD" goes before the last four characters

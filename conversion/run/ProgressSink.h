@@ -2,7 +2,9 @@
 #define JAROKONV_PROGRESS_SINK_H
 
 // What a conversion run reports to its caller. The run calls SetMaximum once before the first line, then
-// SetPosition and ProcessPendingEvents after every line; the caller decides what that costs.
+// SetPosition and ProcessPendingEvents after every line. A display may coalesce them: show a position, or
+// handle pending events, less often than it is told, as long as what it shows catches up soon and is
+// exact when the run ends.
 class ProgressSink {
 public:
     virtual void SetMaximum(int maximum) = 0;

@@ -4,7 +4,7 @@
 #ifdef _WIN32
 
 #include "MultiByteDecoder.h"
-#include "RecordRules.h"
+#include "RecordRewriter.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,7 +1,7 @@
 #ifndef JAROKONV_BYTE_LINE_CONVERTER_H
 #define JAROKONV_BYTE_LINE_CONVERTER_H
 
-#include "RecordRules.h"
+#include "RecordRewriter.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,13 +1,10 @@
 #ifndef JAROKONV_LINE_READER_H
 #define JAROKONV_LINE_READER_H
 
+#include "LineScan.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 // What ended a line that ReadLine took. A CR before 0x1A or before the end of the file belongs to that break.
 enum class LineBreak {
@@ -30,9 +27,7 @@ struct LineEnding {
 //
 // Source is anything with `std::size_t Read(char* buffer, std::size_t capacity)` returning 0 at the end.
 // The reader works in blocks of the caller's buffer and hands a line over in pieces, so a line of any
-// length costs no more memory than the buffer. Each special byte is searched for once per block: the next
-// position found is kept until the reader has passed it. With SSE2 one pass looks for all three bytes at
-// once; without it (the 32-bit build) each has its own memchr.
+// length costs no more memory than the buffer. The special bytes are found by SpecialByteScan.
 template <typename Source>
 class LineReader {
 public:
@@ -112,7 +107,9 @@ public:
     }
 
 private:
-    static constexpr char EndOfFileMark = 0x1A;
+    static constexpr char EndOfFileMark = SpecialByteScan::EndOfFileMark;
+
+    const char* NextSpecialByte() { return scan_.Next(position_, end_); }
 
     bool Refill()
     {
@@ -120,86 +117,9 @@ private:
         const std::size_t count = source_.Read(buffer_, capacity_);
         position_ = buffer_;
         end_ = buffer_ + count;
-#ifdef __SSE2__
-        nextSpecialByte_ = nullptr;
-#else
-        nextLineFeed_ = nextCarriageReturn_ = nextEndOfFileMark_ = nullptr;
-#endif
+        scan_.Reset();
         return count > 0;
     }
-
-#ifdef __SSE2__
-    const char* NextSpecialByte()
-    {
-        if (nextSpecialByte_ == nullptr || nextSpecialByte_ < position_)
-            nextSpecialByte_ = FindSpecialByte(position_, end_);
-        return nextSpecialByte_;
-    }
-
-    // The first LF, CR or 0x1A in [from, to), or `to`. All three are at most 0x1A, so a cheap test of
-    // sixty-four bytes at a time skips the text; the exact test runs only on a stretch where it found one.
-    static const char* FindSpecialByte(const char* from, const char* to)
-    {
-        for (;;) {
-            while (to - from >= 64 && !MayHoldSpecialByte(from))
-                from += 64;
-            const char* stretchEnd = to - from >= 64 ? from + 64 : to;
-            for (; stretchEnd - from >= 16; from += 16) {
-                const unsigned mask = SpecialByteMask(Load(from));
-                if (mask != 0)
-                    return from + __builtin_ctz(mask);
-            }
-            for (; from != stretchEnd; ++from)
-                if (*from == '\n' || *from == '\r' || *from == EndOfFileMark)
-                    return from;
-            if (from == to)
-                return to;
-            // Only another control character (a tab, a NUL, ...) passed the cheap test: go on.
-        }
-    }
-
-    static __m128i Load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
-
-    // The smallest byte in each lane of the sixty-four bytes is at most 0x1A exactly when some byte is.
-    static bool MayHoldSpecialByte(const char* at)
-    {
-        const __m128i smallest = _mm_min_epu8(_mm_min_epu8(Load(at), Load(at + 16)),
-                                              _mm_min_epu8(Load(at + 32), Load(at + 48)));
-        const __m128i atMostMark = _mm_cmpeq_epi8(_mm_min_epu8(smallest, _mm_set1_epi8(EndOfFileMark)), smallest);
-        return _mm_movemask_epi8(atMostMark) != 0;
-    }
-
-    // One bit for each of the sixteen bytes that is LF, CR or 0x1A.
-    static unsigned SpecialByteMask(__m128i bytes)
-    {
-        const __m128i lineFeed = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
-        const __m128i carriageReturn = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'));
-        const __m128i endOfFileMark = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(EndOfFileMark));
-        const __m128i special = _mm_or_si128(_mm_or_si128(lineFeed, carriageReturn), endOfFileMark);
-        return static_cast<unsigned>(_mm_movemask_epi8(special));
-    }
-#else
-    // The next position of `byte` at or after the current position, or end_; searched only when the cached
-    // one has been passed.
-    const char* Next(char byte, const char*& cached)
-    {
-        if (cached == nullptr || cached < position_) {
-            const void* found = std::memchr(position_, byte, static_cast<std::size_t>(end_ - position_));
-            cached = found ? static_cast<const char*>(found) : end_;
-        }
-        return cached;
-    }
-
-    const char* NextSpecialByte()
-    {
-        const char* stop = Next('\n', nextLineFeed_);
-        const char* carriageReturn = Next('\r', nextCarriageReturn_);
-        if (carriageReturn < stop)
-            stop = carriageReturn;
-        const char* endOfFileMark = Next(EndOfFileMark, nextEndOfFileMark_);
-        return endOfFileMark < stop ? endOfFileMark : stop;
-    }
-#endif
 
     Source& source_;
     char* buffer_;
@@ -207,13 +127,7 @@ private:
     const char* position_;
     const char* end_;
     std::uint64_t consumedBeforeBlock_ = 0;  // bytes of the blocks before the current one
-#ifdef __SSE2__
-    const char* nextSpecialByte_ = nullptr;
-#else
-    const char* nextLineFeed_ = nullptr;
-    const char* nextCarriageReturn_ = nullptr;
-    const char* nextEndOfFileMark_ = nullptr;
-#endif
+    SpecialByteScan scan_;
 };
 
 #endif

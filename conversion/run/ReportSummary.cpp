@@ -1,63 +1,17 @@
 #include "ReportSummary.h"
 
-#include "ConvertedRecordCheck.h"
+#include "AnsiCodePage.h"
 #include "FileLayer.h"
 #include "LineReader.h"
 #include "ProgressFigures.h"
 
 #include <memory>
 
-#ifdef _WIN32
-#include "AnsiCodePage.h"
-#include "MultiByteDecoder.h"
-#endif
-
 namespace {
 
 const std::size_t BlockSize = 256 * 1024;
 
-// A record's columns as the conversion counts them: its bytes, in POSIX and the single-byte code pages.
-class ByteColumns {
-public:
-    explicit ByteColumns(RecordLayout layout) : check_(layout) {}
-    void BeginLine() { check_.BeginLine(); }
-    void Feed(const char* data, std::size_t count) { check_.Feed(data, count); }
-    const ConvertedRecordCheck<char>& EndLine() { return check_; }
-
-private:
-    ConvertedRecordCheck<char> check_;
-};
-
-#ifdef _WIN32
-// In a multi-byte ANSI code page: the UTF-16 units of the decoded record.
-class DecodedColumns {
-public:
-    DecodedColumns(UINT codePage, RecordLayout layout) : decoder_(codePage), check_(layout) {}
-    void BeginLine()
-    {
-        decoder_.BeginLine();
-        check_.BeginLine();
-    }
-    void Feed(const char* data, std::size_t count) { decoder_.Feed(data, count, DecodedTo{check_}); }
-    const ConvertedRecordCheck<wchar_t>& EndLine()
-    {
-        decoder_.EndLine(DecodedTo{check_});
-        return check_;
-    }
-
-private:
-    struct DecodedTo {
-        ConvertedRecordCheck<wchar_t>& check;
-        void operator()(const wchar_t* text, std::size_t count) const { check.Feed(text, count); }
-    };
-
-    MultiByteDecoder decoder_;
-    ConvertedRecordCheck<wchar_t> check_;
-};
-#endif
-
-template <typename Char>
-void CountRecord(const ConvertedRecordCheck<Char>& check, ReportSummary& summary)
+void CountRecord(const RecordColumns& check, ReportSummary& summary)
 {
     const unsigned long long length = check.Length();
     if (summary.records == 0 || length < summary.shortestRecord)
@@ -79,8 +33,9 @@ void CountLineEnding(const LineEnding& ending, ReportSummary& summary)
 }
 
 // Every line as a conversion reads it: lines 1 to 8 are header lines, every later line a record.
-template <typename Columns>
-void SummarizeLinesCounting(LineReader<InputFile>& reader, Columns& columns, ReportSummary& summary, ProgressSink& progress)
+// A record's columns are counted as the conversion counts them in this system's code page.
+void SummarizeLines(LineReader<InputFile>& reader, RecordColumns& columns, ReportSummary& summary,
+                    ProgressSink& progress)
 {
     long long lineCount = 0;
     LineEnding lastEnding{LineBreak::CarriageReturnLineFeed, 0};
@@ -93,8 +48,10 @@ void SummarizeLinesCounting(LineReader<InputFile>& reader, Columns& columns, Rep
             if (isRecord)
                 columns.Feed(data, count);
         });
-        if (isRecord)
-            CountRecord(columns.EndLine(), summary);
+        if (isRecord) {
+            columns.EndLine();
+            CountRecord(columns, summary);
+        }
         CountLineEnding(lastEnding, summary);
         if (lastEnding.lineBreak == LineBreak::EndMark && reader.AtEnd()) {
             // The text ends with this 0x1A: it is the file's end mark, not a break between lines.
@@ -110,20 +67,6 @@ void SummarizeLinesCounting(LineReader<InputFile>& reader, Columns& columns, Rep
     summary.lastLineUnended = lineCount > 0 && lastEnding.lineBreak == LineBreak::FileEnd;
 }
 
-// A record's columns are counted as the conversion counts them in this system's code page.
-void SummarizeLines(LineReader<InputFile>& reader, ReportSummary& summary, ProgressSink& progress)
-{
-#ifdef _WIN32
-    if (!IsSingleByteCodePage(StartupAnsiCodePage())) {
-        DecodedColumns columns(StartupAnsiCodePage(), summary.layout);
-        SummarizeLinesCounting(reader, columns, summary, progress);
-        return;
-    }
-#endif
-    ByteColumns columns(summary.layout);
-    SummarizeLinesCounting(reader, columns, summary, progress);
-}
-
 }  // namespace
 
 ReportSummary SummarizeReportFile(const NativeString& reportPath, ProgressSink& progress)
@@ -136,7 +79,7 @@ ReportSummary SummarizeReportFile(const NativeString& reportPath, ProgressSink& 
     summary.layout = RecordLayoutFor(reportPath);
     std::unique_ptr<char[]> block(new char[BlockSize]);
     LineReader<InputFile> reader(input, block.get(), BlockSize);
-    SummarizeLines(reader, summary, progress);
+    SummarizeLines(reader, *RecordColumnsInAnsiCodePage(summary.layout), summary, progress);
     input.Close();
     return summary;
 }

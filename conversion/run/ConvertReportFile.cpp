@@ -1,8 +1,7 @@
 #include "ConvertReportFile.h"
 
+#include "AnsiCodePage.h"
 #include "BufferedWriter.h"
-#include "ByteLineConverter.h"
-#include "CopyLines.h"
 #include "FileLayer.h"
 #include "InOutError.h"
 #include "LineReader.h"
@@ -11,31 +10,12 @@
 
 #include <memory>
 
-#ifdef _WIN32
-#include "AnsiCodePage.h"
-#include "MultiByteLineConverter.h"
-#endif
 
 namespace {
 
 // Large blocks keep the number of system calls small; they are allocated once per run, on the heap,
 // because a run may start another run from within ProcessPendingEvents.
 const std::size_t BlockSize = 256 * 1024;
-
-void ConvertLines(InputFile& input, char* block, BufferedWriter<OutputFile>& output, RecordLayout layout,
-                  ProgressSink& progress)
-{
-    LineReader<InputFile> reader(input, block, BlockSize);
-#ifdef _WIN32
-    if (!IsSingleByteCodePage(StartupAnsiCodePage())) {
-        MultiByteLineConverter<BufferedWriter<OutputFile>> converter(StartupAnsiCodePage(), output, layout);
-        CopyLines(reader, converter, progress);
-        return;
-    }
-#endif
-    ByteLineConverter<BufferedWriter<OutputFile>> converter(output, layout);
-    CopyLines(reader, converter, progress);
-}
 
 // Converts an open input into a new file at outputPath, which gets the input's access rights; closes both.
 // Fails with 100 when the input did not hold the bytes its size promised: on POSIX nothing stops another
@@ -48,7 +28,8 @@ void ConvertInto(InputFile& input, const NativeString& outputPath, RecordLayout 
     BufferedWriter<OutputFile> writer(output, BlockSize);
 
     std::unique_ptr<char[]> block(new char[BlockSize]);
-    ConvertLines(input, block.get(), writer, layout, progress);
+    LineReader<InputFile> reader(input, block.get(), BlockSize);
+    ConvertLinesInAnsiCodePage(reader, writer, layout, progress);
     // What follows an end mark is not converted, but counted all the same.
     while (input.Read(block.get(), BlockSize) > 0) {
     }

@@ -1,6 +1,6 @@
+// Native strings on Windows: UTF-16, converted to and from UTF-8 by the system.
 #include "NativeString.h"
 
-#ifdef _WIN32
 #include <windows.h>
 
 std::string ToUtf8(const NativeString& text)
@@ -24,11 +24,3 @@ NativeString FromUtf8(const std::string& text)
     MultiByteToWideChar(CP_UTF8, 0, text.data(), length, &result[0], units);
     return result;
 }
-
-#else
-
-std::string ToUtf8(const NativeString& text) { return text; }
-
-NativeString FromUtf8(const std::string& text) { return text; }
-
-#endif

@@ -1,0 +1,26 @@
+#ifndef JAROKONV_ANSI_CODE_PAGE_H
+#define JAROKONV_ANSI_CODE_PAGE_H
+
+#include "BufferedWriter.h"
+#include "FileLayer.h"
+#include "LineReader.h"
+#include "ProgressSink.h"
+#include "RecordColumns.h"
+#include "RecordRules.h"
+
+#include <memory>
+
+// Report text in the system's ANSI code page, as it was when the program started. On POSIX and with the
+// single-byte code pages one byte is one character, and every byte comes back unchanged; the multi-byte
+// code pages of Windows (932, 936, 949, 950, 65001) go through the system's conversions, and a column is
+// a UTF-16 unit.
+
+// Every line of `reader` into `output`: header lines copied, records rewritten, CR LF after each line;
+// the progress reported after every line.
+void ConvertLinesInAnsiCodePage(LineReader<InputFile>& reader, BufferedWriter<OutputFile>& output,
+                                RecordLayout layout, ProgressSink& progress);
+
+// Counts a record's columns as the conversion counts them in this code page.
+std::unique_ptr<RecordColumns> RecordColumnsInAnsiCodePage(RecordLayout layout);
+
+#endif

@@ -1,0 +1,17 @@
+// POSIX has no ANSI code page: report files are bytes, one byte a column.
+#include "AnsiCodePage.h"
+
+#include "ByteLineConverter.h"
+#include "CopyLines.h"
+
+void ConvertLinesInAnsiCodePage(LineReader<InputFile>& reader, BufferedWriter<OutputFile>& output,
+                                RecordLayout layout, ProgressSink& progress)
+{
+    ByteLineConverter<BufferedWriter<OutputFile>> converter(output, layout);
+    CopyLines(reader, converter, progress);
+}
+
+std::unique_ptr<RecordColumns> RecordColumnsInAnsiCodePage(RecordLayout layout)
+{
+    return std::make_unique<ByteColumns>(layout);
+}

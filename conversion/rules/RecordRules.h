@@ -1,0 +1,53 @@
+#ifndef JAROKONV_RECORD_RULES_H
+#define JAROKONV_RECORD_RULES_H
+
+#include <cstddef>
+#include <string>
+
+// Lines 1 to 8 of a report are copied unchanged; every later line is a data record and is rewritten.
+constexpr long long HeaderLineCount = 8;
+
+enum class RecordLayout {
+    EndPadded,  // names ending in ".AMB": the eight blanks end every record
+    Column195,  // every other name: the eight blanks go before column 195
+};
+
+// The report path with "_OLD" inserted before its last four characters (no search for a dot); when those
+// hold a folder separator, before the file name instead (w\ab gives w\_OLDab, not _OLDw\ab).
+// The wide form is for Windows paths ("\", "/" and a drive's ":" separate), the narrow one for POSIX ("/").
+// Characters are UTF-16 code units in the wide form and UTF-8 characters in the narrow form.
+std::wstring BackupFileName(const std::wstring& reportPath);
+std::string BackupFileName(const std::string& reportPath);
+
+// EndPadded when the last four characters, with a-z turned to A-Z and nothing else changed, are ".AMB".
+RecordLayout RecordLayoutFor(const std::wstring& backupPath);
+RecordLayout RecordLayoutFor(const std::string& backupPath);
+
+// The columns of a record that the rewrite's blanks follow.
+struct RecordRanges {
+    // The last column of each range that a single blank follows.
+    static constexpr unsigned long long Range1End = 9;
+    static constexpr unsigned long long Range2End = 14;
+    static constexpr unsigned long long Range3End = 23;
+    // Column195 only: the run of eight blanks follows this column.
+    static constexpr unsigned long long Range4End = 194;
+    static constexpr std::size_t RunOfBlanks = 8;
+    // How many characters the rewrite adds to every record: three single blanks and the run of eight.
+    static constexpr std::size_t AddedLength = 3 + RunOfBlanks;
+};
+
+// Where the rewrite of a line of `length` characters puts its blanks, as 0-based positions in its output:
+// the three single blanks, and the first of the run of eight.
+struct InsertedBlanks {
+    unsigned long long singleBlanks[3];
+    unsigned long long runStart;
+};
+InsertedBlanks InsertedBlanksFor(unsigned long long length, RecordLayout layout);
+
+// One data line rewritten: a blank after columns 9, 14 and 23, and eight blanks either at the end
+// (EndPadded) or before column 195 (Column195). The result is always 11 characters longer.
+// A column is one element of the string: a byte of a single-byte code page, or a UTF-16 code unit.
+std::string RewriteRecordLine(const std::string& line, RecordLayout layout);
+std::wstring RewriteRecordLine(const std::wstring& line, RecordLayout layout);
+
+#endif
