@@ -13,7 +13,6 @@ public:
 
     Interface* operator->() const { return pointer_; }
     Interface* Get() const { return pointer_; }
-    explicit operator bool() const { return pointer_ != nullptr; }
 
     // For functions that hand out a new reference through a void** out-parameter.
     void** ReceiveVoid()
