@@ -1,5 +1,7 @@
 // End-to-end tests of the amconv program: it is started as a separate process on real files.
 
+#include "RecordRules.h"
+#include "ReferenceConversion.h"
 #include "RunProgram.h"
 #include "TestFiles.h"
 
@@ -36,43 +38,32 @@ fs::path AmconvProgram()
 }
 #endif
 
-fs::path SampleFile(const std::string& name)
+NativeString SampleFile(const std::string& name)
 {
-    return fs::path(SAMPLES_DIR) / name;
+    return (fs::path(SAMPLES_DIR) / name).native();
 }
 
-ProgramResult RunAmconv(const std::vector<std::string>& arguments, const TestFolder& folder)
+ProgramResult RunAmconv(const std::vector<std::string>& arguments, const TempFolder& folder)
 {
     return RunProgram(AmconvProgram(), arguments, folder.Path());
 }
 
-// What a well-formed sample (CR LF after every line) must become, worked out with plain substrings:
-// eight header lines as they are, then each record with blanks after columns 9, 14 and 23 and eight
-// blanks at its end (".AMB") or before column 195 (any other name).
-std::string ExpectedConversion(const std::string& report, bool endPadded)
+// The path of `name` in the folder; names are UTF-8 here, as amconv's arguments and output are.
+NativeString PathIn(const TempFolder& folder, const std::string& name)
 {
-    const std::string eightBlanks(8, ' ');
-    std::string converted;
-    int lineNumber = 0;
-    for (std::size_t start = 0; start < report.size();) {
-        const std::size_t end = report.find("\r\n", start);
-        std::string line = report.substr(start, end - start);
-        start = end + 2;
-        if (++lineNumber > 8) {
-            const std::string head =
-                line.substr(0, 9) + " " + line.substr(9, 5) + " " + line.substr(14, 9) + " ";
-            line = endPadded ? head + line.substr(23) + eightBlanks
-                             : head + line.substr(23, 171) + eightBlanks + line.substr(194);
-        }
-        converted += line + "\r\n";
-    }
-    return converted;
+    return folder.File(FromUtf8(name));
+}
+
+// The same path as amconv takes it on its command line.
+std::string Argument(const TempFolder& folder, const std::string& name)
+{
+    return ToUtf8(PathIn(folder, name));
 }
 
 struct SampleCase {
     const char* name;
     const char* backupName;
-    bool endPadded;
+    RecordLayout layout;
 };
 
 class AmconvSample : public testing::TestWithParam<SampleCase> {};
@@ -80,55 +71,55 @@ class AmconvSample : public testing::TestWithParam<SampleCase> {};
 TEST_P(AmconvSample, ConvertsInPlaceAndKeepsTheOriginalAsBackup)
 {
     const SampleCase sample = GetParam();
-    TestFolder folder;
+    TempFolder folder;
     const std::string original = ReadBytes(SampleFile(sample.name));
-    WriteBytes(folder / sample.name, original);
+    WriteBytes(PathIn(folder, sample.name), original);
 
-    const ProgramResult result = RunAmconv({Utf8(folder / sample.name)}, folder);
+    const ProgramResult result = RunAmconv({Argument(folder, sample.name)}, folder);
 
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardOutput, "A " + std::string(sample.name) + " elkészült." + NewLine);
     EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(ReadBytes(folder / sample.backupName), original);
-    const std::string converted = ReadBytes(folder / sample.name);
+    EXPECT_EQ(ReadBytes(PathIn(folder, sample.backupName)), original);
+    const std::string converted = ReadBytes(PathIn(folder, sample.name));
     EXPECT_EQ(converted.size(), original.size() + 11 * (std::count(original.begin(), original.end(), '\n') - 8));
-    EXPECT_TRUE(converted == ExpectedConversion(original, sample.endPadded))
+    EXPECT_TRUE(converted == ReferenceConversion(original, sample.layout))
         << "the converted " << sample.name << " differs from the expected bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, AmconvSample,
-                         testing::Values(SampleCase{"MINTA01.AMB", "MINTA01_OLD.AMB", true},
-                                         SampleCase{"MINTA01.AM1", "MINTA01_OLD.AM1", false}),
+                         testing::Values(SampleCase{"MINTA01.AMB", "MINTA01_OLD.AMB", RecordLayout::EndPadded},
+                                         SampleCase{"MINTA01.AM1", "MINTA01_OLD.AM1", RecordLayout::Column195}),
                          [](const testing::TestParamInfo<SampleCase>& info) {
-                             return std::string(info.param.endPadded ? "EndPadded" : "Column195");
+                             return info.param.layout == RecordLayout::EndPadded ? "EndPadded" : "Column195";
                          });
 
 TEST(Amconv, NamesTheFileWithItsAccentsAfterTheLastSeparator)
 {
-    TestFolder folder;
+    TempFolder folder;
     const std::string name = "ÁRVÍZTŰRŐ tükörfúrógép ŐÜÖ.AMB";
-    WriteBytes(folder / name, ReadBytes(SampleFile("MINTA01.AMB")));
+    WriteBytes(PathIn(folder, name), ReadBytes(SampleFile("MINTA01.AMB")));
 
-    const ProgramResult result = RunAmconv({Utf8(folder / name)}, folder);
+    const ProgramResult result = RunAmconv({Argument(folder, name)}, folder);
 
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardOutput, "A " + name + " elkészült." + NewLine);
-    EXPECT_TRUE(fs::exists(folder / "ÁRVÍZTŰRŐ tükörfúrógép ŐÜÖ_OLD.AMB"));
+    EXPECT_TRUE(FileExists(PathIn(folder, "ÁRVÍZTŰRŐ tükörfúrógép ŐÜÖ_OLD.AMB")));
 }
 
 TEST(Amconv, ReportsFailedFilesAndGoesOnWithTheOthers)
 {
-    TestFolder folder;
+    TempFolder folder;
     const std::string sample = ReadBytes(SampleFile("MINTA01.AM1"));
-    WriteBytes(folder / "first.AMB", sample);
-    WriteBytes(folder / "taken.AM1", "report\r\n");
-    WriteBytes(folder / "taken_OLD.AM1", "earlier backup\r\n");
-    WriteBytes(folder / "last.AM1", sample);
-    const std::string missing = Utf8(folder / "missing.AMB");
-    const std::string taken = Utf8(folder / "taken.AM1");
+    WriteBytes(PathIn(folder, "first.AMB"), sample);
+    WriteBytes(PathIn(folder, "taken.AM1"), "report\r\n");
+    WriteBytes(PathIn(folder, "taken_OLD.AM1"), "earlier backup\r\n");
+    WriteBytes(PathIn(folder, "last.AM1"), sample);
+    const std::string missing = Argument(folder, "missing.AMB");
+    const std::string taken = Argument(folder, "taken.AM1");
 
     const ProgramResult result =
-        RunAmconv({Utf8(folder / "first.AMB"), missing, taken, Utf8(folder / "last.AM1")}, folder);
+        RunAmconv({Argument(folder, "first.AMB"), missing, taken, Argument(folder, "last.AM1")}, folder);
 
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardOutput,
@@ -138,12 +129,12 @@ TEST(Amconv, ReportsFailedFilesAndGoesOnWithTheOthers)
                                         ": I/O error 183. The backup exists already: the file was probably "
                                         "converted before." + NewLine);
     // The failure in the middle stopped neither file around it, and changed nothing of its own.
-    EXPECT_TRUE(ReadBytes(folder / "first.AMB") == ExpectedConversion(sample, true));
-    EXPECT_TRUE(ReadBytes(folder / "last.AM1") == ExpectedConversion(sample, false));
-    EXPECT_EQ(ReadBytes(folder / "taken.AM1"), "report\r\n");
-    EXPECT_EQ(ReadBytes(folder / "taken_OLD.AM1"), "earlier backup\r\n");
-    EXPECT_FALSE(fs::exists(folder / "missing.AMB"));
-    EXPECT_FALSE(fs::exists(folder / "missing_OLD.AMB"));
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "first.AMB")) == ReferenceConversion(sample, RecordLayout::EndPadded));
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "last.AM1")) == ReferenceConversion(sample, RecordLayout::Column195));
+    EXPECT_EQ(ReadBytes(PathIn(folder, "taken.AM1")), "report\r\n");
+    EXPECT_EQ(ReadBytes(PathIn(folder, "taken_OLD.AM1")), "earlier backup\r\n");
+    EXPECT_FALSE(FileExists(PathIn(folder, "missing.AMB")));
+    EXPECT_FALSE(FileExists(PathIn(folder, "missing_OLD.AMB")));
 }
 
 TEST(Amconv, UsageErrorsExitWithTwoAndConvertNothing)
@@ -159,8 +150,8 @@ TEST(Amconv, UsageErrorsExitWithTwoAndConvertNothing)
         {"--info", "-n", "report.AMB", "copy.AMB"},
     };
     for (const auto& arguments : usageErrors) {
-        TestFolder folder;
-        WriteBytes(folder / "report.AMB", "header\r\n");
+        TempFolder folder;
+        WriteBytes(PathIn(folder, "report.AMB"), "header\r\n");
         std::string shown;
         for (const std::string& argument : arguments) {
             shown += " '" + argument + "'";
@@ -173,23 +164,23 @@ TEST(Amconv, UsageErrorsExitWithTwoAndConvertNothing)
         EXPECT_EQ(result.standardOutput, "");
         EXPECT_EQ(result.standardError.rfind("amconv: ", 0), 0u) << result.standardError;
         EXPECT_NE(result.standardError.find("--help"), std::string::npos) << result.standardError;
-        EXPECT_EQ(ReadBytes(folder / "report.AMB"), "header\r\n");
-        EXPECT_FALSE(fs::exists(folder / "report_OLD.AMB"));
+        EXPECT_EQ(ReadBytes(PathIn(folder, "report.AMB")), "header\r\n");
+        EXPECT_FALSE(FileExists(PathIn(folder, "report_OLD.AMB")));
     }
 }
 
 TEST(Amconv, DoubleDashMakesEveryLaterArgumentAFile)
 {
-    TestFolder folder;
-    WriteBytes(folder / "--help.AMB", "header\r\n");
-    WriteBytes(folder / "-x.AM1", "header\r\n");
+    TempFolder folder;
+    WriteBytes(PathIn(folder, "--help.AMB"), "header\r\n");
+    WriteBytes(PathIn(folder, "-x.AM1"), "header\r\n");
 
     const ProgramResult result = RunAmconv({"--", "--help.AMB", "-x.AM1"}, folder);
 
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardOutput, "A --help.AMB elkészült." + NewLine + "A -x.AM1 elkészült." + NewLine);
-    EXPECT_TRUE(fs::exists(folder / "--help_OLD.AMB"));
-    EXPECT_TRUE(fs::exists(folder / "-x_OLD.AM1"));
+    EXPECT_TRUE(FileExists(PathIn(folder, "--help_OLD.AMB")));
+    EXPECT_TRUE(FileExists(PathIn(folder, "-x_OLD.AM1")));
 }
 
 // The lines of a program's standard output.
@@ -224,7 +215,7 @@ TEST(Amconv, InfoDescribesEachFileAndChangesNothing)
 {
     const std::string amb = ReadBytes(SampleFile("MINTA01.AMB"));
     const std::string am1 = ReadBytes(SampleFile("MINTA01.AM1"));
-    const std::string convertedAmb = ExpectedConversion(amb, true);
+    const std::string convertedAmb = ReferenceConversion(amb, RecordLayout::EndPadded);
     // The first 150 records converted, the other 150 not: a run that stopped halfway, put together by hand.
     const std::string halfConverted = convertedAmb.substr(0, StartOfLine(convertedAmb, 159)) +
                                       amb.substr(StartOfLine(amb, 159));
@@ -234,7 +225,7 @@ TEST(Amconv, InfoDescribesEachFileAndChangesNothing)
         {"MINTA01.AMB", amb, "8 header lines, 300 records (254 characters), blanks at the end, not converted"},
         {"converted.AMB", convertedAmb,
          "8 header lines, 300 records (265 characters), blanks at the end, looks converted"},
-        {"converted.AM1", ExpectedConversion(am1, false),
+        {"converted.AM1", ReferenceConversion(am1, RecordLayout::Column195),
          "8 header lines, 280 records (265 characters), blanks before column 195, looks converted"},
         {"half.AMB", halfConverted,
          "8 header lines, 300 records (254 to 265 characters), blanks at the end, partly converted (150 of 300 "
@@ -254,16 +245,16 @@ TEST(Amconv, InfoDescribesEachFileAndChangesNothing)
          "8 header lines, 2 records (1 to 2 characters), blanks before column 195, not converted, 1 lone CR, 1 end "
          "mark read as a line break, no line break at the end"},
     };
-    TestFolder folder;
-    fs::create_directory(folder / "reports");
+    TempFolder folder;
+    CreateFolder(PathIn(folder, "reports"));
     std::vector<std::string> arguments = {"--info"};
     std::vector<std::string> expectedLines;
-    std::vector<std::string> names;
+    std::vector<NativeString> names;
     for (const InfoCase& c : cases) {
-        WriteBytes(folder / "reports" / c.name, c.bytes);
+        WriteBytes(PathIn(folder, "reports/" + std::string(c.name)), c.bytes);
         arguments.push_back("reports/" + std::string(c.name));
         expectedLines.push_back("reports/" + std::string(c.name) + ": " + c.description);
-        names.push_back(c.name);
+        names.push_back(FromUtf8(c.name));
     }
 
     const ProgramResult result = RunAmconv(arguments, folder);
@@ -272,16 +263,16 @@ TEST(Amconv, InfoDescribesEachFileAndChangesNothing)
     EXPECT_EQ(result.standardError, "");
     EXPECT_EQ(OutputLines(result.standardOutput), expectedLines);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(FileNames(folder / "reports"), names) << "a file was renamed or created";
+    EXPECT_EQ(FolderContents(PathIn(folder, "reports")), names) << "a file was renamed or created";
     for (const InfoCase& c : cases) {
-        EXPECT_TRUE(ReadBytes(folder / "reports" / c.name) == c.bytes) << c.name << " was changed";
+        EXPECT_TRUE(ReadBytes(PathIn(folder, "reports/" + std::string(c.name))) == c.bytes) << c.name << " was changed";
     }
 }
 
 TEST(Amconv, InfoReportsAFileItCannotReadAsAConversionDoesAndGoesOn)
 {
-    TestFolder folder;
-    WriteBytes(folder / "R.AMB", "h1\r\n");
+    TempFolder folder;
+    WriteBytes(PathIn(folder, "R.AMB"), "h1\r\n");
 
     const ProgramResult result = RunAmconv({"--info", "missing.AMB", "R.AMB"}, folder);
 
@@ -294,14 +285,14 @@ TEST(Amconv, NewFileIsTheInPlaceConversionAndTheInputStaysAsItWas)
 {
     const std::string amb = ReadBytes(SampleFile("MINTA01.AMB"));
     const std::string am1 = ReadBytes(SampleFile("MINTA01.AM1"));
-    TestFolder inPlace;
-    WriteBytes(inPlace / "A.AMB", amb);
-    WriteBytes(inPlace / "B.AM1", am1);
+    TempFolder inPlace;
+    WriteBytes(PathIn(inPlace, "A.AMB"), amb);
+    WriteBytes(PathIn(inPlace, "B.AM1"), am1);
     ASSERT_EQ(RunAmconv({"A.AMB", "B.AM1"}, inPlace).exitStatus, 0);
-    TestFolder folder;
-    fs::create_directory(folder / "reports");
-    WriteBytes(folder / "reports" / "A.AMB", amb);
-    WriteBytes(folder / "reports" / "B.AM1", am1);
+    TempFolder folder;
+    CreateFolder(PathIn(folder, "reports"));
+    WriteBytes(PathIn(folder, "reports/A.AMB"), amb);
+    WriteBytes(PathIn(folder, "reports/B.AM1"), am1);
 
     // The layout follows the input's name: B2.AMB gets the records of an .AM1 file.
     const ProgramResult result = RunAmconv({"-n", "reports/A.AMB", "reports/A2.AMB", "--new-file", "reports/B.AM1",
@@ -311,19 +302,20 @@ TEST(Amconv, NewFileIsTheInPlaceConversionAndTheInputStaysAsItWas)
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardOutput, "A A2.AMB elkészült." + NewLine + "A B2.AMB elkészült." + NewLine);
     EXPECT_EQ(result.standardError, "");
-    EXPECT_TRUE(ReadBytes(folder / "reports" / "A2.AMB") == ReadBytes(inPlace / "A.AMB"));
-    EXPECT_TRUE(ReadBytes(folder / "reports" / "B2.AMB") == ReadBytes(inPlace / "B.AM1"));
-    EXPECT_TRUE(ReadBytes(folder / "reports" / "A.AMB") == amb);
-    EXPECT_TRUE(ReadBytes(folder / "reports" / "B.AM1") == am1);
-    EXPECT_EQ(FileNames(folder / "reports"), (std::vector<std::string>{"A.AMB", "A2.AMB", "B.AM1", "B2.AMB"}))
-        << "a backup or another file was made";
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "reports/A2.AMB")) == ReadBytes(PathIn(inPlace, "A.AMB")));
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "reports/B2.AMB")) == ReadBytes(PathIn(inPlace, "B.AM1")));
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "reports/A.AMB")) == amb);
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "reports/B.AM1")) == am1);
+    const std::vector<NativeString> expectedNames = {NATIVE_TEXT("A.AMB"), NATIVE_TEXT("A2.AMB"), NATIVE_TEXT("B.AM1"),
+                                                     NATIVE_TEXT("B2.AMB")};
+    EXPECT_EQ(FolderContents(PathIn(folder, "reports")), expectedNames) << "a backup or another file was made";
 }
 
 TEST(Amconv, NewFileNeverReplacesAFileThatExists)
 {
-    TestFolder folder;
-    WriteBytes(folder / "A.AMB", "h1\r\n");
-    WriteBytes(folder / "taken.AMB", "someone's\r\n");
+    TempFolder folder;
+    WriteBytes(PathIn(folder, "A.AMB"), "h1\r\n");
+    WriteBytes(PathIn(folder, "taken.AMB"), "someone's\r\n");
 
     const ProgramResult result =
         RunAmconv({"-n", "A.AMB", "taken.AMB", "A.AMB", "A.AMB", "A.AMB", "A2.AMB"}, folder);
@@ -333,21 +325,21 @@ TEST(Amconv, NewFileNeverReplacesAFileThatExists)
     const std::string exists = ": I/O error 80. A file of that name exists already." + NewLine;
     EXPECT_EQ(result.standardError,
               "amconv: A.AMB -> taken.AMB" + exists + "amconv: A.AMB -> A.AMB" + exists);
-    EXPECT_EQ(ReadBytes(folder / "taken.AMB"), "someone's\r\n");
-    EXPECT_EQ(ReadBytes(folder / "A.AMB"), "h1\r\n");
-    EXPECT_EQ(ReadBytes(folder / "A2.AMB"), "h1\r\n");
+    EXPECT_EQ(ReadBytes(PathIn(folder, "taken.AMB")), "someone's\r\n");
+    EXPECT_EQ(ReadBytes(PathIn(folder, "A.AMB")), "h1\r\n");
+    EXPECT_EQ(ReadBytes(PathIn(folder, "A2.AMB")), "h1\r\n");
 }
 
 TEST(Amconv, HelpAndVersionGoToStandardOutput)
 {
-    TestFolder folder;
-    WriteBytes(folder / "report.AMB", "header\r\n");
+    TempFolder folder;
+    WriteBytes(PathIn(folder, "report.AMB"), "header\r\n");
 
     const ProgramResult help = RunAmconv({"--help", "report.AMB"}, folder);
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_EQ(help.standardOutput.rfind("Usage: amconv [--] FILE..." + NewLine, 0), 0u) << help.standardOutput;
     EXPECT_EQ(help.standardError, "");
-    EXPECT_FALSE(fs::exists(folder / "report_OLD.AMB")) << "--help converted a file";
+    EXPECT_FALSE(FileExists(PathIn(folder, "report_OLD.AMB"))) << "--help converted a file";
 
     const ProgramResult version = RunAmconv({"--version"}, folder);
     EXPECT_EQ(version.exitStatus, 0);
@@ -359,24 +351,24 @@ TEST(Amconv, HelpAndVersionGoToStandardOutput)
 // Windows allows no control characters in file names; there the per-file loop's own test covers them.
 TEST(Amconv, ControlCharactersInNamesAreShownEscaped)
 {
-    TestFolder folder;
-    WriteBytes(folder / "two\nlines.AMB", "header\r\n");
-    const std::string missing = Utf8(folder / "gone\x1b[2J.AMB");
+    TempFolder folder;
+    WriteBytes(PathIn(folder, "two\nlines.AMB"), "header\r\n");
+    const std::string missing = Argument(folder, "gone\x1b[2J.AMB");
 
-    const ProgramResult result = RunAmconv({Utf8(folder / "two\nlines.AMB"), missing}, folder);
+    const ProgramResult result = RunAmconv({Argument(folder, "two\nlines.AMB"), missing}, folder);
 
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardOutput, "A two\\nlines.AMB elkészült." + NewLine);
-    EXPECT_EQ(result.standardError, "amconv: " + Utf8(folder / "gone\\x1b[2J.AMB") +
+    EXPECT_EQ(result.standardError, "amconv: " + Argument(folder, "gone\\x1b[2J.AMB") +
                                         ": The specified file was not found." + NewLine);
 }
 
 TEST(Amconv, ClosedStandardOutputIsReportedOnceAndEveryFileIsStillConverted)
 {
-    TestFolder folder;
+    TempFolder folder;
     const std::string sample = ReadBytes(SampleFile("MINTA01.AM1"));
     for (const char* name : {"a.AM1", "b.AM1", "c.AM1"}) {
-        WriteBytes(folder / name, sample);
+        WriteBytes(PathIn(folder, name), sample);
     }
 
     const ProgramResult result = RunWithClosedOutput(AmconvProgram(), {"a.AM1", "b.AM1", "c.AM1"}, folder.Path());
@@ -385,12 +377,12 @@ TEST(Amconv, ClosedStandardOutputIsReportedOnceAndEveryFileIsStillConverted)
     EXPECT_EQ(result.standardError,
               "amconv: cannot write to standard output: results are lost, but every file is still processed.\n");
     for (const char* name : {"a.AM1", "b.AM1", "c.AM1"}) {
-        EXPECT_TRUE(ReadBytes(folder / name) == ExpectedConversion(sample, false)) << name;
+        EXPECT_TRUE(ReadBytes(PathIn(folder, name)) == ReferenceConversion(sample, RecordLayout::Column195)) << name;
     }
 }
 
 // Runs amconv with the stand-in for another program that acts right after the rename (SwapAfterRename.cpp).
-ProgramResult RunAmconvWithOtherProgram(const std::vector<std::string>& arguments, const TestFolder& folder,
+ProgramResult RunAmconvWithOtherProgram(const std::vector<std::string>& arguments, const TempFolder& folder,
                                         const char* variable, const std::string& fileToMove)
 {
     setenv("LD_PRELOAD", SWAP_AFTER_RENAME_PATH, 1);
@@ -403,39 +395,39 @@ ProgramResult RunAmconvWithOtherProgram(const std::vector<std::string>& argument
 
 TEST(Amconv, FileSlippedInAfterTheRenameIsNeverOverwritten)
 {
-    TestFolder folder;
-    WriteBytes(folder / "R.AMB", "report\r\n");
-    WriteBytes(folder / "planted", "someone else's");
+    TempFolder folder;
+    WriteBytes(PathIn(folder, "R.AMB"), "report\r\n");
+    WriteBytes(PathIn(folder, "planted"), "someone else's");
 
     const ProgramResult result =
-        RunAmconvWithOtherProgram({"R.AMB"}, folder, "JAROKONV_TEST_TO_REPORT", Utf8(folder / "planted"));
+        RunAmconvWithOtherProgram({"R.AMB"}, folder, "JAROKONV_TEST_TO_REPORT", Argument(folder, "planted"));
 
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardError, "amconv: R.AMB: I/O error 80. A file of that name exists already. "
                                     "The original is kept as R_OLD.AMB.\n");
-    EXPECT_EQ(ReadBytes(folder / "R.AMB"), "someone else's");
-    EXPECT_EQ(ReadBytes(folder / "R_OLD.AMB"), "report\r\n");
+    EXPECT_EQ(ReadBytes(PathIn(folder, "R.AMB")), "someone else's");
+    EXPECT_EQ(ReadBytes(PathIn(folder, "R_OLD.AMB")), "report\r\n");
 }
 
 TEST(Amconv, BackupSwappedAfterTheRenameIsNotConverted)
 {
-    TestFolder folder;
-    WriteBytes(folder / "R.AMB", "report\r\n");
-    WriteBytes(folder / "decoy", "not the report");
+    TempFolder folder;
+    WriteBytes(PathIn(folder, "R.AMB"), "report\r\n");
+    WriteBytes(PathIn(folder, "decoy"), "not the report");
 
     const ProgramResult result =
-        RunAmconvWithOtherProgram({"R.AMB"}, folder, "JAROKONV_TEST_TO_BACKUP", Utf8(folder / "decoy"));
+        RunAmconvWithOtherProgram({"R.AMB"}, folder, "JAROKONV_TEST_TO_BACKUP", Argument(folder, "decoy"));
 
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardError, "amconv: R.AMB: I/O error 32. The file is in use by another program.\n");
-    EXPECT_EQ(ReadBytes(folder / "R_OLD.AMB"), "not the report");
-    EXPECT_FALSE(fs::exists(folder / "R.AMB")) << "a file was written from the wrong input";
+    EXPECT_EQ(ReadBytes(PathIn(folder, "R_OLD.AMB")), "not the report");
+    EXPECT_FALSE(FileExists(PathIn(folder, "R.AMB"))) << "a file was written from the wrong input";
 }
 
 TEST(Amconv, DrawsProgressOnATerminalOnlyWhenThePercentageChangesAndClearsIt)
 {
-    TestFolder folder;
-    WriteBytes(folder / "MINTA01.AMB", ReadBytes(SampleFile("MINTA01.AMB")));
+    TempFolder folder;
+    WriteBytes(PathIn(folder, "MINTA01.AMB"), ReadBytes(SampleFile("MINTA01.AMB")));
 
     const ProgramResult result = RunWithTerminalError(AmconvProgram(), {"MINTA01.AMB"}, folder.Path());
 

@@ -3,8 +3,11 @@
 #ifdef _WIN32
 
 #include "ConvertReportFile.h"
+#include "ExpectedRecord.h"
+#include "MemoryFiles.h"
 #include "MultiByteLineConverter.h"
 #include "RecordRules.h"
+#include "RecordingSink.h"
 #include "ReportSummary.h"
 #include "TestFiles.h"
 
@@ -15,11 +18,6 @@
 #include <windows.h>
 
 namespace {
-
-struct MemoryOutput {
-    void Write(const char* data, std::size_t count) { bytes.append(data, count); }
-    std::string bytes;
-};
 
 std::wstring Decode(UINT codePage, const std::string& bytes)
 {
@@ -43,7 +41,7 @@ std::string Encode(UINT codePage, const std::wstring& text)
 std::string ConvertedInOnePiece(UINT codePage, const std::string& line, bool isRecord)
 {
     const std::wstring text = Decode(codePage, line);
-    return Encode(codePage, isRecord ? RewriteRecordLine(text, RecordLayout::Column195) : text) + "\r\n";
+    return Encode(codePage, isRecord ? ExpectedRecord(text, RecordLayout::Column195) : text) + "\r\n";
 }
 
 // Feeds the line in pieces of `pieceSize` bytes.
@@ -227,8 +225,8 @@ TEST(DISABLED_InChildProcess, Hungarian1250BytesComeBackByteForByte)
     const std::string output = ConvertInThisProcess(L"HU.AMB", EightHeaderLines.substr(0, 28) + highBytes + "\r\n" +
                                                                    accented + "\r\n" + highBytes + "\r\n");
     EXPECT_EQ(output, EightHeaderLines.substr(0, 28) + highBytes + "\r\n" +
-                          RewriteRecordLine(accented, RecordLayout::EndPadded) + "\r\n" +
-                          RewriteRecordLine(highBytes, RecordLayout::EndPadded) + "\r\n");
+                          ExpectedRecord(accented, RecordLayout::EndPadded) + "\r\n" +
+                          ExpectedRecord(highBytes, RecordLayout::EndPadded) + "\r\n");
 }
 
 TEST(DISABLED_InChildProcess, Japanese932CountsCharacters)

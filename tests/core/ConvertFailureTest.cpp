@@ -4,7 +4,9 @@
 #include "FileLayer.h"
 #include "InOutError.h"
 #include "UserMessages.h"
+#include "ExpectedRecord.h"
 #include "RecordRules.h"
+#include "RecordingSink.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -230,7 +232,7 @@ TEST_F(ConvertFailure, FullDiskFailsWith112AndKeepsTheBackup)
         while (input.size() < c.reportBytes) {
             ++lines;
             input += record + "\r\n";
-            converted += RewriteRecordLine(record, RecordLayout::Column195) + "\r\n";
+            converted += ExpectedRecord(record, RecordLayout::Column195) + "\r\n";
         }
         const std::string report = folder.File(std::string("disk-") + c.size + "/FULL.AM1");
         WriteBytes(report, input);

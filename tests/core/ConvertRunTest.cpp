@@ -1,7 +1,9 @@
 // Whole runs on files in a temporary folder: what lands on disk and what the progress sink hears.
 #include "ConvertReportFile.h"
+#include "ExpectedRecord.h"
 #include "ProgressFigures.h"
 #include "RecordRules.h"
+#include "RecordingSink.h"
 #include "ReferenceConversion.h"
 #include "TestFiles.h"
 
@@ -52,10 +54,8 @@ TEST_F(ConvertRun, HeaderLinesCopiedAndRecordsRewrittenByTheNamesLayout)
     const std::string input = Lines(EightHeaderLines()) + Lines({"AAAAAAAAABBBBBCCCCCCCCCDDDD", "", record300});
     const std::string converted = Lines(EightHeaderLines()) +
         Lines({"AAAAAAAAA BBBBB CCCCCCCCC DDDD        ", std::string(11, ' ')});
-    const std::string record300EndPadded =
-        std::string(9, 'r') + " rrrrr " + std::string(9, 'r') + " " + std::string(277, 'r') + std::string(8, ' ');
-    const std::string record300Column195 = std::string(9, 'r') + " rrrrr " + std::string(9, 'r') + " " +
-        std::string(171, 'r') + std::string(8, ' ') + std::string(106, 'r');
+    const std::string record300EndPadded = ExpectedRecord(record300, RecordLayout::EndPadded);
+    const std::string record300Column195 = ExpectedRecord(record300, RecordLayout::Column195);
 
     EXPECT_EQ(Convert(NATIVE_TEXT("A123.AMB"), input), converted + record300EndPadded + CrLf);
     EXPECT_EQ(FolderContents(folder.Path()),

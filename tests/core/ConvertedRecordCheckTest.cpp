@@ -2,6 +2,7 @@
 // and losing any one of its eleven blanks makes it not.
 #include "ConvertedRecordCheck.h"
 
+#include "ExpectedRecord.h"
 #include "RecordRules.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ TEST(ConvertedRecordCheck, EveryConvertedRecordAndNoneMissingOneBlank)
     for (RecordLayout layout : {RecordLayout::EndPadded, RecordLayout::Column195}) {
         for (std::size_t length : {0u, 1u, 8u, 9u, 10u, 13u, 14u, 15u, 22u, 23u, 24u, 100u, 193u, 194u, 195u,
                                    196u, 254u, 300u, 1000u}) {
-            const std::string converted = RewriteRecordLine(Original(length), layout);
+            const std::string converted = ExpectedRecord(Original(length), layout);
             const InsertedBlanks places = InsertedBlanksFor(length, layout);
             std::vector<unsigned long long> blanks(std::begin(places.singleBlanks), std::end(places.singleBlanks));
             for (unsigned long long i = 0; i < 8; ++i)
@@ -70,8 +71,8 @@ TEST(ConvertedRecordCheck, TheLayoutDecidesWhereTheRunMustStand)
     // From 195 characters on the layouts put the run in different places: each record fits only its own.
     for (std::size_t length : {195u, 254u}) {
         const std::string line = Original(length);
-        EXPECT_FALSE(Check(RewriteRecordLine(line, RecordLayout::EndPadded), RecordLayout::Column195, 64).looksConverted);
-        EXPECT_FALSE(Check(RewriteRecordLine(line, RecordLayout::Column195), RecordLayout::EndPadded, 64).looksConverted);
+        EXPECT_FALSE(Check(ExpectedRecord(line, RecordLayout::EndPadded), RecordLayout::Column195, 64).looksConverted);
+        EXPECT_FALSE(Check(ExpectedRecord(line, RecordLayout::Column195), RecordLayout::EndPadded, 64).looksConverted);
     }
 }
 

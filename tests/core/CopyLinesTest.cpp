@@ -1,47 +1,18 @@
 // The loop of a run on reports in memory, with blocks and output buffers small enough that records meet
 // their edges at every offset: a record converted in one span of the output must come out exactly as one
 // converted in pieces.
-#include "BufferedWriter.h"
-#include "ByteLineConverter.h"
-#include "CopyLines.h"
-#include "MemorySource.h"
+#include "ConvertInMemory.h"
 #include "RecordRules.h"
 #include "ReferenceConversion.h"
-#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
-
-// Where the buffered writer's blocks land.
-struct StringFile {
-    void Write(const char* data, std::size_t count) { bytes.append(data, count); }
-    std::string bytes;
-};
-
-struct RunResult {
-    std::string output;
-    std::vector<int> positions;
-};
-
-RunResult Copy(const std::string& input, RecordLayout layout, std::size_t blockSize, std::size_t writerCapacity,
-               std::size_t largestRead = SIZE_MAX)
-{
-    MemorySource source(input, largestRead);
-    std::vector<char> block(blockSize);
-    LineReader<MemorySource> reader(source, block.data(), block.size());
-    StringFile file;
-    BufferedWriter<StringFile> writer(file, writerCapacity);
-    ByteLineConverter<BufferedWriter<StringFile>> converter(writer, layout);
-    RecordingSink sink;
-    CopyLines(reader, converter, sink);
-    writer.Flush();
-    return {file.bytes, sink.positions};
-}
 
 // Records of the lengths around every column boundary and of the usual 254, text with bytes that are
 // neither breaks nor plain letters, and every kind of line break.
@@ -74,10 +45,11 @@ TEST(CopyLines, RandomReportsInEveryBlockAndBufferSizeMatchTheReference)
             // Writer capacities around 254 + 11 + 2 = 267: a span that fits exactly, one byte short, ...
             for (std::size_t writerCapacity : {1u, 40u, 266u, 267u, 268u, 4096u})
                 for (std::size_t blockSize : {1u, 16u, 63u, 64u, 65u, 300u, 4096u})
-                    ASSERT_EQ(Copy(input, layout, blockSize, writerCapacity).output, expected)
+                    ASSERT_EQ(ConvertInMemory(input, layout, blockSize, SIZE_MAX, writerCapacity).output, expected)
                         << "report " << report << ", block " << blockSize << ", writer " << writerCapacity
                         << (layout == RecordLayout::EndPadded ? ", end padded" : ", column 195");
-            EXPECT_EQ(Copy(input, layout, 4096, 4096, 5).output, expected) << "report " << report << ", reads of 5";
+            EXPECT_EQ(ConvertInMemory(input, layout, 4096, 5, 4096).output, expected)
+                << "report " << report << ", reads of 5";
         }
     }
 }
@@ -89,7 +61,7 @@ TEST(CopyLines, ProgressAfterEveryLineWhicheverWayItWasConverted)
     for (int i = 0; i < 8; ++i)
         input += "h\r\n";
     input += std::string(254, 'r') + "\r\n" + std::string(1000, 'x') + "\r\n" + "lone\rCR\r\n" + "last";
-    const RunResult result = Copy(input, RecordLayout::EndPadded, 512, 4096);
+    const InMemoryRun result = ConvertInMemory(input, RecordLayout::EndPadded, 512, SIZE_MAX, 4096);
     EXPECT_EQ(result.output, ReferenceConversion(input, RecordLayout::EndPadded));
     EXPECT_EQ(result.positions, (std::vector<int>{2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24}));
 }

@@ -2,7 +2,7 @@
 // byte also meets a block boundary.
 #include "LineReader.h"
 
-#include "MemorySource.h"
+#include "MemoryFiles.h"
 
 #include <gtest/gtest.h>
 

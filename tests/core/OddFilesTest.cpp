@@ -7,6 +7,7 @@
 #include "InOutError.h"
 #include "UserMessages.h"
 #include "RecordRules.h"
+#include "RecordingSink.h"
 #include "ReferenceConversion.h"
 #include "TestFiles.h"
 

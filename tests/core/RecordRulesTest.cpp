@@ -1,6 +1,8 @@
 // The rules on plain strings: backup names, layouts by name, and the rewrite of one data line.
 #include "RecordRules.h"
 
+#include "ExpectedRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,24 +20,6 @@ std::string NumberedLine(std::size_t length)
     for (std::size_t i = 0; i < length; ++i)
         line += alphabet[i % (sizeof alphabet - 1)];
     return line;
-}
-
-// Columns first..last (1-based) as far as the line reaches.
-std::string Range(const std::string& line, std::size_t first, std::size_t last)
-{
-    if (first > line.size())
-        return "";
-    return line.substr(first - 1, last - first + 1);
-}
-
-// The record layout written out range by range, independently of the streaming rewriter.
-std::string ExpectedRewrite(const std::string& line, RecordLayout layout)
-{
-    const std::string eight(8, ' ');
-    std::string out = Range(line, 1, 9) + " " + Range(line, 10, 14) + " " + Range(line, 15, 23) + " ";
-    if (layout == RecordLayout::EndPadded)
-        return out + Range(line, 24, std::string::npos - 1) + eight;
-    return out + Range(line, 24, 194) + eight + Range(line, 195, std::string::npos - 1);
 }
 
 TEST(BackupFileName, InsertsOldBeforeTheLastFourCharacters)
@@ -170,7 +154,7 @@ TEST(RewriteRecordLine, ColumnBoundariesInBothLayouts)
         for (std::size_t length : lengths) {
             const std::string line = NumberedLine(length);
             const std::string out = RewriteRecordLine(line, layout);
-            EXPECT_EQ(out, ExpectedRewrite(line, layout)) << "length " << length;
+            EXPECT_EQ(out, ExpectedRecord(line, layout)) << "length " << length;
             EXPECT_EQ(out.size(), length + 11) << "length " << length;
         }
     }

@@ -16,12 +16,12 @@ TEST_F(HungarianCodePageTest, AccentedReportAndNameConvertByteForByte)
     ASSERT_EQ(GetACP(), static_cast<UINT>(std::atoi(expectedCodePage)));
 
     const std::wstring name = L"Jelentés_ÁRVÍZTŰRŐ.AMB";
-    const ReportFixture report = MakeReport(300, true, true);
+    const ReportFixture report = MakeReport(300, RecordLayout::EndPadded, true);
     WriteBytes(File(name), report.original);
     ASSERT_NO_FATAL_FAILURE(StartWindow());
 
     ASSERT_NO_FATAL_FAILURE(ChooseByClick(File(name)));
-    ASSERT_TRUE(WaitForStatus(CompletionText(name))) << testing::PrintToString(Status());
+    ASSERT_TRUE(WaitForStatus(ExpectedCompletionText(name))) << testing::PrintToString(Status());
     EXPECT_EQ(ReadBytes(File(L"Jelentés_ÁRVÍZTŰRŐ_OLD.AMB")), report.original);
     EXPECT_EQ(ReadBytes(File(name)), report.converted);
 }

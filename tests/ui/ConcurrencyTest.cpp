@@ -13,7 +13,7 @@ protected:
     // run then waits under that dialog for as long as the test needs.
     void StartLongRunAndClickDuringIt()
     {
-        long_ = MakeReport(LongRunRecords, true);
+        long_ = MakeReport(LongRunRecords, RecordLayout::EndPadded);
         WriteBytes(File(L"LONG.AMB"), long_.original);
         ASSERT_NO_FATAL_FAILURE(StartWindow());
         const HWND first = OpenDialogByClick();
@@ -40,14 +40,14 @@ protected:
 // then the first resumes and completes too.
 TEST_F(DuringRunTest, ClickDuringRunStartsNestedRunThenFirstCompletes)
 {
-    const ReportFixture small = MakeReport(40, false);
+    const ReportFixture small = MakeReport(40, RecordLayout::Column195);
     WriteBytes(File(L"KICSI.AM1"), small.original);
     ASSERT_NO_FATAL_FAILURE(StartLongRunAndClickDuringIt());
     ChooseInDialog(nested_, L"KICSI.AM1");
 
     // The nested run's completion text may be replaced by the first run's before a poll sees it; the
     // files of both runs and the final text and bar tell the whole story.
-    ASSERT_TRUE(WaitForStatus(CompletionText(L"LONG.AMB")));
+    ASSERT_TRUE(WaitForStatus(ExpectedCompletionText(L"LONG.AMB")));
     EXPECT_EQ(BarPosition(), BarMaximum());
     EXPECT_EQ(ReadBytes(File(L"KICSI.AM1")), small.converted);
     EXPECT_EQ(ReadBytes(File(L"KICSI_OLD.AM1")), small.original);
@@ -68,7 +68,7 @@ TEST_F(DuringRunTest, FailingNestedRunEndsOnlyItself)
     EXPECT_EQ(Status(), L"");
     CloseMessageBox(box);
 
-    ASSERT_TRUE(WaitForStatus(CompletionText(L"LONG.AMB")));
+    ASSERT_TRUE(WaitForStatus(ExpectedCompletionText(L"LONG.AMB")));
     EXPECT_EQ(BarPosition(), BarMaximum());
     EXPECT_EQ(ReadBytes(File(L"LONG.AMB")), long_.converted);
 }

@@ -6,14 +6,14 @@ namespace {
 struct LayoutCase {
     const wchar_t* name;
     const wchar_t* backupName;
-    bool endPadded;
+    RecordLayout layout;
     int records;
 };
 
 const LayoutCase LayoutCases[] = {
-    {L"A123.AMB", L"A123_OLD.AMB", true, 1000},
-    {L"minta.am1", L"minta_OLD.am1", false, 1000},
-    {L"FEJLEC.AMB", L"FEJLEC_OLD.AMB", true, 0},  // under 128 bytes: the bar's range is 0 to 0
+    {L"A123.AMB", L"A123_OLD.AMB", RecordLayout::EndPadded, 1000},
+    {L"minta.am1", L"minta_OLD.am1", RecordLayout::Column195, 1000},
+    {L"FEJLEC.AMB", L"FEJLEC_OLD.AMB", RecordLayout::EndPadded, 0},  // under 128 bytes: the bar's range is 0 to 0
 };
 
 class ConversionTest : public WindowTest, public ::testing::WithParamInterface<LayoutCase> {};
@@ -23,9 +23,9 @@ class ConversionTest : public WindowTest, public ::testing::WithParamInterface<L
 // A real mouse click (system input queue), a file chosen in the dialog, the whole conversion.
 TEST_P(ConversionTest, ClickChooseAndConvertShowsCompletionAndFullBar)
 {
-    const LayoutCase& layout = GetParam();
-    const ReportFixture report = MakeReport(layout.records, layout.endPadded);
-    WriteBytes(File(layout.name), report.original);
+    const LayoutCase& sample = GetParam();
+    const ReportFixture report = MakeReport(sample.records, sample.layout);
+    WriteBytes(File(sample.name), report.original);
     ASSERT_NO_FATAL_FAILURE(StartWindow());
     EXPECT_EQ(Status(), L"");
     EXPECT_EQ(BarPosition(), 0);
@@ -34,14 +34,14 @@ TEST_P(ConversionTest, ClickChooseAndConvertShowsCompletionAndFullBar)
     ASSERT_TRUE(SendRealClick(main_, ButtonCentre()));
     const HWND dialog = app_->WaitForOpenDialog();
     ASSERT_NE(dialog, nullptr) << "a real click on the button opens no dialog";
-    ChooseInDialog(dialog, File(layout.name));
+    ChooseInDialog(dialog, File(sample.name));
 
-    ASSERT_TRUE(WaitForStatus(CompletionText(layout.name))) << "status: " << testing::PrintToString(Status());
+    ASSERT_TRUE(WaitForStatus(ExpectedCompletionText(sample.name))) << "status: " << testing::PrintToString(Status());
     const int expectedMaximum = static_cast<int>(report.original.size() / 128);
     EXPECT_EQ(BarMaximum(), expectedMaximum);
     EXPECT_EQ(BarPosition(), expectedMaximum);
-    EXPECT_EQ(ReadBytes(File(layout.backupName)), report.original);
-    EXPECT_EQ(ReadBytes(File(layout.name)), report.converted);
+    EXPECT_EQ(ReadBytes(File(sample.backupName)), report.original);
+    EXPECT_EQ(ReadBytes(File(sample.name)), report.converted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reports, ConversionTest, ::testing::ValuesIn(LayoutCases));
@@ -52,8 +52,8 @@ using MainWindowTest = WindowTest;
 // type too; every click opens the dialog in the current directory.
 TEST_F(MainWindowTest, CancelChangesNothingAndDialogRemembersLastChoice)
 {
-    const ReportFixture first = MakeReport(20, true);
-    const ReportFixture second = MakeReport(30, false);
+    const ReportFixture first = MakeReport(20, RecordLayout::EndPadded);
+    const ReportFixture second = MakeReport(30, RecordLayout::Column195);
     WriteBytes(File(L"ELSO.AMB"), first.original);
     WriteBytes(File(L"masodik.AM2"), second.original);
     ASSERT_NO_FATAL_FAILURE(StartWindow());
@@ -81,7 +81,7 @@ TEST_F(MainWindowTest, CancelChangesNothingAndDialogRemembersLastChoice)
     EXPECT_EQ(DialogFileName(dialog), L"");
     SelectDialogFileType(dialog, 1);
     ChooseInDialog(dialog, L"ELSO.AMB");
-    ASSERT_TRUE(WaitForStatus(CompletionText(L"ELSO.AMB")));
+    ASSERT_TRUE(WaitForStatus(ExpectedCompletionText(L"ELSO.AMB")));
     EXPECT_EQ(ReadBytes(File(L"ELSO.AMB")), first.converted);
     const int fullBar = BarMaximum();
     EXPECT_EQ(BarPosition(), fullBar);
@@ -94,7 +94,7 @@ TEST_F(MainWindowTest, CancelChangesNothingAndDialogRemembersLastChoice)
     CancelDialog(dialog);
     ASSERT_TRUE(app_->WaitFor([&] { return !IsWindow(dialog); }));
     ASSERT_TRUE(app_->Settle());
-    EXPECT_EQ(Status(), CompletionText(L"ELSO.AMB"));
+    EXPECT_EQ(Status(), ExpectedCompletionText(L"ELSO.AMB"));
     EXPECT_EQ(BarMaximum(), fullBar);
     EXPECT_EQ(BarPosition(), fullBar);
     EXPECT_EQ(ReadBytes(File(L"ELSO_OLD.AMB")), first.original);
@@ -103,7 +103,7 @@ TEST_F(MainWindowTest, CancelChangesNothingAndDialogRemembersLastChoice)
 
     // And a bare name still resolves in the current directory.
     ASSERT_NO_FATAL_FAILURE(ChooseByClick(L"masodik.AM2"));
-    ASSERT_TRUE(WaitForStatus(CompletionText(L"masodik.AM2")));
+    ASSERT_TRUE(WaitForStatus(ExpectedCompletionText(L"masodik.AM2")));
     EXPECT_EQ(ReadBytes(File(L"masodik.AM2")), second.converted);
 }
 
@@ -120,8 +120,8 @@ class FailureTest : public WindowTest, public ::testing::WithParamInterface<Fail
 TEST_P(FailureTest, ShowsErrorBoxClearsStatusAndWindowGoesOn)
 {
     const FailureCase& failure = GetParam();
-    const ReportFixture report = MakeReport(50, true);
-    const ReportFixture existingBackup = MakeReport(3, true);
+    const ReportFixture report = MakeReport(50, RecordLayout::EndPadded);
+    const ReportFixture existingBackup = MakeReport(3, RecordLayout::EndPadded);
     WriteBytes(File(L"KESZ.AMB"), report.original);
     WriteBytes(File(L"HIBAS.AMB"), report.original);
     WriteBytes(File(L"HIBAS_OLD.AMB"), existingBackup.original);
@@ -129,7 +129,7 @@ TEST_P(FailureTest, ShowsErrorBoxClearsStatusAndWindowGoesOn)
 
     // A successful run first, so that emptying the status text shows.
     ASSERT_NO_FATAL_FAILURE(ChooseByClick(L"KESZ.AMB"));
-    ASSERT_TRUE(WaitForStatus(CompletionText(L"KESZ.AMB")));
+    ASSERT_TRUE(WaitForStatus(ExpectedCompletionText(L"KESZ.AMB")));
     const int maximumBefore = BarMaximum();
     const int positionBefore = BarPosition();
 
@@ -154,7 +154,7 @@ TEST_P(FailureTest, ShowsErrorBoxClearsStatusAndWindowGoesOn)
     // The window goes on: a further run succeeds.
     ASSERT_TRUE(DeleteFileW(File(L"HIBAS_OLD.AMB").c_str()));
     ASSERT_NO_FATAL_FAILURE(ChooseByClick(L"HIBAS.AMB"));
-    ASSERT_TRUE(WaitForStatus(CompletionText(L"HIBAS.AMB")));
+    ASSERT_TRUE(WaitForStatus(ExpectedCompletionText(L"HIBAS.AMB")));
     EXPECT_EQ(ReadBytes(File(L"HIBAS.AMB")), report.converted);
 }
 

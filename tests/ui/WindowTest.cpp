@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-std::wstring CompletionText(const std::wstring& fileName)
+std::wstring ExpectedCompletionText(const std::wstring& fileName)
 {
     return L"A " + fileName + L" elkészült.";
 }

@@ -42,7 +42,8 @@ protected:
     HWND status_ = nullptr;
 };
 
-// "A " + name + " elkészült."
-std::wstring CompletionText(const std::wstring& fileName);
+// What the status text must read once `fileName` is converted, "A " + name + " elkészült.": stated here, apart
+// from the builder that the window uses.
+std::wstring ExpectedCompletionText(const std::wstring& fileName);
 
 #endif

@@ -20,7 +20,7 @@ TempFolder::TempFolder()
     static unsigned counter = 0;
     for (;;) {
         const fs::path candidate = fs::temp_directory_path() /
-            (L"jarokonv-core-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter));
+            (L"jarokonv-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter));
         if (CreateDirectoryW(candidate.c_str(), nullptr)) {
             path_ = candidate.native();
             break;
@@ -29,7 +29,7 @@ TempFolder::TempFolder()
             throw std::runtime_error("cannot create a temporary folder");
     }
 #else
-    std::string pattern = (fs::temp_directory_path() / "jarokonv-core-XXXXXX").native();
+    std::string pattern = (fs::temp_directory_path() / "jarokonv-test-XXXXXX").native();
     if (!mkdtemp(&pattern[0]))
         throw std::runtime_error("cannot create a temporary folder");
     path_ = pattern;
@@ -42,7 +42,10 @@ TempFolder::~TempFolder()
     fs::remove_all(path_, ignored);
 }
 
-NativeString TempFolder::File(const NativeString& name) const { return (fs::path(path_) / name).native(); }
+NativeString TempFolder::File(const NativeString& name) const
+{
+    return (fs::path(path_) / fs::path(name).make_preferred()).native();
+}
 
 void WriteBytes(const NativeString& path, const std::string& bytes)
 {

@@ -1,5 +1,5 @@
-#ifndef JAROKONV_FAILING_RUN_H
-#define JAROKONV_FAILING_RUN_H
+#ifndef JAROKONV_TESTS_FAILING_RUN_H
+#define JAROKONV_TESTS_FAILING_RUN_H
 
 #include "ConvertReportFile.h"
 #include "InOutError.h"

@@ -23,7 +23,7 @@ int wmain(int argc, wchar_t** argv)
     }
     const std::wstring doneFile = argv[1];
     TempFolder folder;
-    WriteBytes(folder.File(L"MINTA01.AMB"), MakeReport(2000, true).original);
+    WriteBytes(folder.File(L"MINTA01.AMB"), MakeReport(2000, RecordLayout::EndPadded).original);
 
     JaroKonvProcess app(folder.Path());
     if (!ConvertThroughWindow(app, L"MINTA01.AMB")) {

@@ -1,5 +1,13 @@
 #include "ReferenceConversion.h"
 
+#include "ExpectedRecord.h"
+
+namespace {
+
+constexpr long long HeaderLines = 8;
+
+}  // namespace
+
 std::string ReferenceConversion(const std::string& in, RecordLayout layout)
 {
     std::string out;
@@ -23,7 +31,7 @@ std::string ReferenceConversion(const std::string& in, RecordLayout layout)
             line += c;
         }
         ++lineNumber;
-        out += (lineNumber > HeaderLineCount ? RewriteRecordLine(line, layout) : line) + "\r\n";
+        out += (lineNumber > HeaderLines ? ExpectedRecord(line, layout) : line) + "\r\n";
     }
     return out;
 }

@@ -1,5 +1,7 @@
-#ifndef JAROKONV_MEMORY_SOURCE_H
-#define JAROKONV_MEMORY_SOURCE_H
+#ifndef JAROKONV_TESTS_MEMORY_FILES_H
+#define JAROKONV_TESTS_MEMORY_FILES_H
+
+// Files in memory, for the pipeline's reader and writer.
 
 #include <algorithm>
 #include <cstddef>
@@ -22,6 +24,12 @@ private:
     std::string bytes_;
     std::size_t largestRead_;
     std::size_t position_ = 0;
+};
+
+// Where written blocks land.
+struct MemoryOutput {
+    void Write(const char* data, std::size_t count) { bytes.append(data, count); }
+    std::string bytes;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "ReportFixtures.h"
 
+#include "ExpectedRecord.h"
 
 namespace {
 
@@ -22,20 +23,9 @@ std::string Record(int number, bool accented)
     return record;
 }
 
-// The record rewritten: blanks after columns 9, 14 and 23, and eight blanks at the end or before 195.
-std::string Rewritten(const std::string& record, bool endPadded)
-{
-    const std::string eight(8, ' ');
-    std::string out = record.substr(0, 9) + " " + record.substr(9, 5) + " " + record.substr(14, 9) + " ";
-    if (endPadded) {
-        return out + record.substr(23) + eight;
-    }
-    return out + record.substr(23, 171) + eight + record.substr(194);
-}
-
 }  // namespace
 
-ReportFixture MakeReport(int recordCount, bool endPadded, bool accented)
+ReportFixture MakeReport(int recordCount, RecordLayout layout, bool accented)
 {
     ReportFixture report;
     for (int line = 1; line <= 8; ++line) {
@@ -46,7 +36,7 @@ ReportFixture MakeReport(int recordCount, bool endPadded, bool accented)
     for (int number = 1; number <= recordCount; ++number) {
         const std::string record = Record(number, accented);
         report.original += record + "\r\n";
-        report.converted += Rewritten(record, endPadded) + "\r\n";
+        report.converted += ExpectedRecord(record, layout) + "\r\n";
     }
     return report;
 }
