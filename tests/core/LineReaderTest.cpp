@@ -77,51 +77,30 @@ const ReadingCase readingCases[] = {
     {"high bytes are text", "\xE1\xE9\xF5\xFB\x81\x90\r\n", {"\xE1\xE9\xF5\xFB\x81\x90"}},
 };
 
-TEST(LineReader, ReadingRulesInEveryBlockSize)
+// Every reading rule holds whichever way the lines are taken.
+class LineReaderWay : public testing::TestWithParam<Way> {};
+
+TEST_P(LineReaderWay, ReadingRulesInEveryBlockSize)
 {
     for (const ReadingCase& c : readingCases) {
-        for (std::size_t blockSize : {1u, 2u, 3u, 4u, 5u, 7u, 64u * 1024u}) {
-            EXPECT_EQ(ReadAll(c.bytes, blockSize), c.lines) << c.name << ", block size " << blockSize;
-            // Short reads that fill only part of a block.
-            EXPECT_EQ(ReadAll(c.bytes, 8, 3), c.lines) << c.name << ", reads of 3 into a block of 8";
-        }
+        for (std::size_t blockSize : {1u, 2u, 3u, 4u, 5u, 7u, 64u * 1024u})
+            EXPECT_EQ(ReadAll(c.bytes, blockSize, SIZE_MAX, nullptr, GetParam()), c.lines)
+                << c.name << ", block size " << blockSize;
+        // Short reads that fill only part of a block.
+        EXPECT_EQ(ReadAll(c.bytes, 8, 3, nullptr, GetParam()), c.lines) << c.name << ", reads of 3 into a block of 8";
     }
 }
 
-TEST(LineReader, EveryBreakPositionAgainstEveryBlockBoundary)
+TEST_P(LineReaderWay, EveryBreakPositionAgainstEveryBlockBoundary)
 {
     // Breaks of each kind at every offset: a block boundary falls between CR and LF, before a 0x1A, ...
     const std::string bytes = "abc\r\ndefg\r\r\nh\rij\nklm\r\x1A" "no\r\n\x1A" "rest";
     const Lines expected = {"abc", "defg", "hij", "klm", "no"};
     for (std::size_t blockSize = 1; blockSize <= bytes.size() + 1; ++blockSize)
-        ASSERT_EQ(ReadAll(bytes, blockSize), expected) << "block size " << blockSize;
+        ASSERT_EQ(ReadAll(bytes, blockSize, SIZE_MAX, nullptr, GetParam()), expected) << "block size " << blockSize;
 }
 
-TEST(LineReader, LongLineArrivesInPiecesNoLargerThanTheBlock)
-{
-    const std::string line(100000, 'x');
-    std::size_t largestPiece = 0;
-    const Lines lines = ReadAll("h\r\n" + line + "\r\nt\r\n", 4096, SIZE_MAX, &largestPiece);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1], line);
-    EXPECT_LE(largestPiece, 4096u);
-}
-
-TEST(LineReader, WholeLinesFollowTheSameRules)
-{
-    for (const ReadingCase& c : readingCases)
-        for (std::size_t blockSize : {1u, 2u, 3u, 5u, 64u * 1024u})
-            EXPECT_EQ(ReadAll(c.bytes, blockSize, SIZE_MAX, nullptr, Way::WholeLineFirst), c.lines)
-                << c.name << ", block size " << blockSize;
-
-    const std::string bytes = "abc\r\ndefg\r\r\nh\rij\nklm\r\x1A" "no\r\n\x1A" "rest";
-    const Lines expected = {"abc", "defg", "hij", "klm", "no"};
-    for (std::size_t blockSize = 1; blockSize <= bytes.size() + 1; ++blockSize)
-        ASSERT_EQ(ReadAll(bytes, blockSize, SIZE_MAX, nullptr, Way::WholeLineFirst), expected)
-            << "block size " << blockSize;
-}
-
-TEST(LineReader, EveryLineLengthWithControlBytesThatAreText)
+TEST_P(LineReaderWay, EveryLineLengthWithControlBytesThatAreText)
 {
     // Tabs, NULs and other bytes below 0x1A look like line breaks to a quick first test of many bytes at
     // once; lines of every length up to 200, half of them plain letters, put them and the breaks at every
@@ -139,10 +118,23 @@ TEST(LineReader, EveryLineLengthWithControlBytesThatAreText)
         bytes += length == 0 ? "\r\n" : breaks[length % 4];
         expected.push_back(line);
     }
-    for (Way way : {Way::Pieces, Way::WholeLineFirst})
-        for (std::size_t blockSize : {7u, 64u, 100u, 257u, 4096u, 64u * 1024u})
-            EXPECT_EQ(ReadAll(bytes, blockSize, SIZE_MAX, nullptr, way), expected)
-                << "block size " << blockSize << (way == Way::WholeLineFirst ? ", whole lines first" : "");
+    for (std::size_t blockSize : {7u, 64u, 100u, 257u, 4096u, 64u * 1024u})
+        EXPECT_EQ(ReadAll(bytes, blockSize, SIZE_MAX, nullptr, GetParam()), expected) << "block size " << blockSize;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LineReaderWay, testing::Values(Way::Pieces, Way::WholeLineFirst),
+                         [](const testing::TestParamInfo<Way>& info) {
+                             return std::string(info.param == Way::Pieces ? "Pieces" : "WholeLineFirst");
+                         });
+
+TEST(LineReader, LongLineArrivesInPiecesNoLargerThanTheBlock)
+{
+    const std::string line(100000, 'x');
+    std::size_t largestPiece = 0;
+    const Lines lines = ReadAll("h\r\n" + line + "\r\nt\r\n", 4096, SIZE_MAX, &largestPiece);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], line);
+    EXPECT_LE(largestPiece, 4096u);
 }
 
 struct Ending {

@@ -9,6 +9,9 @@
 
 namespace {
 
+// Posted to the bar's parent: once it is handled, the run has handled the window's waiting messages.
+constexpr UINT MarkerMessage = WM_APP + 1;
+
 class ProgressBarSinkTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -20,6 +23,7 @@ protected:
         ASSERT_TRUE(bar_.Create(parent_, 1));
         bar_.SetBounds(RECT{16, 9, 16 + 347, 9 + 17});
         ASSERT_TRUE(SetWindowSubclass(bar_.Handle(), CountMessages, 0, reinterpret_cast<DWORD_PTR>(this)));
+        ASSERT_TRUE(SetWindowSubclass(parent_, CountMessages, 0, reinterpret_cast<DWORD_PTR>(this)));
     }
 
     void TearDown() override { DestroyWindow(parent_); }
@@ -30,7 +34,24 @@ protected:
         auto* test = reinterpret_cast<ProgressBarSinkTest*>(self);
         test->positionsSent_ += message == PBM_SETPOS;
         test->rangesSent_ += message == PBM_SETRANGE32;
+        test->markersHandled_ += message == MarkerMessage;
         return DefSubclassProc(window, message, wParam, lParam);
+    }
+
+    // Goes on pumping as a run does after each line until the run has handled the window's messages once
+    // more, as the window must do every so often. False when that does not happen within seconds.
+    bool PumpUntilMessagesAreHandled()
+    {
+        const int before = markersHandled_;
+        PostMessageW(parent_, MarkerMessage, 0, 0);
+        const DWORD start = GetTickCount();
+        while (markersHandled_ == before) {
+            if (GetTickCount() - start > 5000)
+                return false;
+            sink_.ProcessPendingEvents();
+            Sleep(1);
+        }
+        return true;
     }
 
     int Shown() const { return static_cast<int>(SendMessageW(bar_.Handle(), PBM_GETPOS, 0, 0)); }
@@ -41,6 +62,7 @@ protected:
     ProgressBarSink sink_{bar_};
     int positionsSent_ = 0;
     int rangesSent_ = 0;
+    int markersHandled_ = 0;
 };
 
 }  // namespace
@@ -56,8 +78,8 @@ TEST_F(ProgressBarSinkTest, RangeIsSentOnlyWhenItChanges)
     EXPECT_EQ(ShownMaximum(), 0);
 }
 
-// A run of a million lines moves the bar only when what it draws changes, at most once a frame, and the
-// bar holds the exact last position when the run ends, also in the middle of the range (a failed run).
+// A run of a million lines moves the bar only when what it draws changes, and the bar holds the exact last
+// position when the run ends, also in the middle of the range (a failed run).
 TEST_F(ProgressBarSinkTest, LongRunSendsFewPositionsAndEndsExact)
 {
     const int lines = 1000000;
@@ -68,24 +90,24 @@ TEST_F(ProgressBarSinkTest, LongRunSendsFewPositionsAndEndsExact)
     }
     sink_.ShowExactPosition();
     EXPECT_EQ(Shown(), lines + 2);
-    // No more moves than the bar has half pixels, and no more than one per pump of ~15 ms.
+    // No more moves than the bar has half pixels to fill.
     EXPECT_LE(positionsSent_, 2 * 347 + 1);
 }
 
-TEST_F(ProgressBarSinkTest, VisibleChangeShowsAtTheNextPumpAfterAFrame)
+// Whenever the window's messages are handled during a run (and it repaints), the bar shows what the run
+// has reached, as far as the bar can draw it; a change too small to draw is never sent, and the exact value
+// goes in when the run ends.
+TEST_F(ProgressBarSinkTest, BarIsUpToDateWheneverTheRunHandlesMessages)
 {
     sink_.SetMaximum(1000);
-    sink_.ProcessPendingEvents();
     sink_.SetPosition(500);
-    Sleep(40);  // more than a frame since the last pump
-    sink_.ProcessPendingEvents();
+    ASSERT_TRUE(PumpUntilMessagesAreHandled()) << "the run never handled the window's messages";
     EXPECT_EQ(Shown(), 500);
 
-    // A change too small to draw is not sent; the exact value still goes in at the end.
+    // 501 of 1000 fills the same width of a 347-pixel bar as 500.
     const int sentBefore = positionsSent_;
     sink_.SetPosition(501);
-    Sleep(40);
-    sink_.ProcessPendingEvents();
+    ASSERT_TRUE(PumpUntilMessagesAreHandled());
     EXPECT_EQ(positionsSent_, sentBefore);
     EXPECT_EQ(Shown(), 500);
     sink_.ShowExactPosition();
