@@ -1,4 +1,5 @@
 // The rules on plain strings: backup names, layouts by name, and the rewrite of one data line.
+#include "RecordRewriter.h"
 #include "RecordRules.h"
 
 #include "ExpectedRecord.h"
