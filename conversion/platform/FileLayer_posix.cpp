@@ -196,16 +196,12 @@ struct InputFile::Impl {
 namespace {
 
 // Non-blocking, so that a FIFO or device put at the name cannot stall the open; refused once it is open.
-std::unique_ptr<Descriptor> OpenRegularFileForReading(const NativeString& path)
+std::unique_ptr<Descriptor> OpenForReading(const NativeString& path)
 {
     auto file = std::make_unique<Descriptor>(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY), path);
     if (file->Get() < 0)
         ThrowLastError(path);
     LockShared(*file);
-    if (!S_ISREG(StatusOf(*file).st_mode))
-        RefuseAsNotARegularFile(path);
-    if (fcntl(file->Get(), F_SETFL, 0) != 0)
-        ThrowLastError(path);
     return file;
 }
 
@@ -213,8 +209,12 @@ std::unique_ptr<Descriptor> OpenRegularFileForReading(const NativeString& path)
 
 InputFile::InputFile(const NativeString& path) : impl_(nullptr)
 {
-    std::unique_ptr<Descriptor> file = OpenRegularFileForReading(path);
+    std::unique_ptr<Descriptor> file = OpenForReading(path);
     const struct stat status = StatusOf(*file);
+    if (!S_ISREG(status.st_mode))
+        RefuseAsNotARegularFile(path);
+    if (fcntl(file->Get(), F_SETFL, 0) != 0)
+        ThrowLastError(path);
     impl_ = new Impl{std::move(file), status};
 }
 

@@ -10,7 +10,6 @@
 
 #include <memory>
 
-
 namespace {
 
 // Large blocks keep the number of system calls small; they are allocated once per run, on the heap,
