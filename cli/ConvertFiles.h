@@ -51,7 +51,7 @@ TaskOutcome ConvertedOutcome(const NativeString& writtenPath, const ConversionRe
 int RunFileTasks(const std::vector<FileTask>& tasks);
 
 // Converts each file in order with `convert`, unless `skip` (when given) names a reason not to; the
-// completion line for each converted file. The names are expanded first (see ExpandFileNames).
+// completion line for each converted file. The names are expanded first (see TasksForFiles).
 int ConvertFiles(const std::vector<NativeString>& names, const ConvertFunction& convert,
                  const SkipCheck& skip = SkipCheck());
 

@@ -2,7 +2,6 @@
 
 #include "base/PathSeparators.h"
 #include "base/Utf8Characters.h"
-#include "rules/RecordRewriter.h"
 
 namespace {
 
@@ -103,19 +102,6 @@ RecordLayout LayoutForLastFour(const std::basic_string<Char>& path)
     return RecordLayout::EndPadded;
 }
 
-template <typename Char>
-std::basic_string<Char> Rewrite(const std::basic_string<Char>& line, RecordLayout layout)
-{
-    std::basic_string<Char> result;
-    result.reserve(line.size() + RecordRanges::AddedLength);
-    auto append = [&result](const Char* data, std::size_t count) { result.append(data, count); };
-    RecordRewriter<Char> rewriter(layout);
-    rewriter.BeginLine();
-    rewriter.Feed(line.data(), line.size(), append);
-    rewriter.EndLine(append);
-    return result;
-}
-
 }  // namespace
 
 std::wstring BackupFileName(const std::wstring& reportPath)
@@ -145,7 +131,3 @@ InsertedBlanks InsertedBlanksFor(unsigned long long length, RecordLayout layout)
              heldUpTo(RecordRanges::Range3End) + 2},
             runAfter + RecordRanges::SingleBlanks};
 }
-
-std::string RewriteRecordLine(const std::string& line, RecordLayout layout) { return Rewrite(line, layout); }
-
-std::wstring RewriteRecordLine(const std::wstring& line, RecordLayout layout) { return Rewrite(line, layout); }

@@ -53,10 +53,4 @@ struct InsertedBlanks {
 };
 InsertedBlanks InsertedBlanksFor(unsigned long long length, RecordLayout layout);
 
-// One data line rewritten: a blank after columns 9, 14 and 23, and eight blanks either at the end
-// (EndPadded) or before column 195 (Column195). The result is always 11 characters longer.
-// A column is one element of the string: a byte of a single-byte code page, or a UTF-16 code unit.
-std::string RewriteRecordLine(const std::string& line, RecordLayout layout);
-std::wstring RewriteRecordLine(const std::wstring& line, RecordLayout layout);
-
 #endif
