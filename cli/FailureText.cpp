@@ -6,6 +6,7 @@
 #include "run/UserMessages.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -73,7 +74,25 @@ bool IsControl(unsigned code)
            (code >= 0x2066 && code <= 0x2069);
 }
 
+NativeString CodeText(int code) { return FromUtf8("I/O error " + std::to_string(code)); }
+
 }  // namespace
+
+NativeString WhereTheOriginalIs(const FileFailure& failure)
+{
+    if (!failure.originalBackAs.empty())
+        return NATIVE_TEXT(" The original is back as ") + PrintableName(failure.originalBackAs) + NATIVE_TEXT(".");
+    if (failure.originalKeptAs.empty())
+        return NativeString();
+    NativeString text = NATIVE_TEXT(" The original is kept as ") + PrintableName(failure.originalKeptAs);
+    if (!failure.incompleteLeftAs.empty())
+        return text + NATIVE_TEXT(": the incomplete conversion ") + PrintableName(failure.incompleteLeftAs) +
+               NATIVE_TEXT(" could not be removed; run `amconv --restore ") + PrintableName(failure.incompleteLeftAs) +
+               NATIVE_TEXT("`.");
+    if (failure.undoFailureCode != 0)
+        return text + NATIVE_TEXT(": putting it back failed (") + CodeText(failure.undoFailureCode) + NATIVE_TEXT(").");
+    return text + NATIVE_TEXT(".");
+}
 
 std::optional<FileFailure> FailureOf(const std::function<void()>& work)
 {
@@ -81,9 +100,13 @@ std::optional<FileFailure> FailureOf(const std::function<void()>& work)
         work();
         return std::nullopt;
     } catch (const EInOutError& error) {
-        return FileFailure{error.Message(), error.Code(), error.OriginalKeptAs()};
+        return FileFailure{error.Message(),         error.Code(),
+                           error.OriginalKeptAs(),  error.OriginalBackAs(),
+                           error.UndoFailureCode(), error.IncompleteLeftAs()};
     } catch (...) {
-        return FileFailure{FailureMessage(std::current_exception()), 0, NativeString()};
+        FileFailure failure;
+        failure.message = FailureMessage(std::current_exception());
+        return failure;
     }
 }
 
@@ -94,9 +117,7 @@ NativeString FailureLine(const NativeString& path, const FileFailure& failure)
     const NativeString hint = HintFor(failure.code);
     if (!hint.empty())
         line += NATIVE_TEXT(" ") + hint;
-    if (!failure.originalKeptAs.empty())
-        line += NATIVE_TEXT(" The original is kept as ") + PrintableName(failure.originalKeptAs) + NATIVE_TEXT(".");
-    return line;
+    return line + WhereTheOriginalIs(failure);
 }
 
 NativeString PrintableName(const NativeString& name)

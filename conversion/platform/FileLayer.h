@@ -32,8 +32,9 @@ public:
     InputFile& operator=(const InputFile&) = delete;
 
     // Renames the very file this object holds; never replaces an existing file (AlreadyExistsCode). A file
-    // that another run holds open fails with SharingViolationCode, and so does a new name that no longer
-    // names this file afterwards.
+    // that another run holds open fails with SharingViolationCode, and so does a name that no longer names
+    // this file (another program saved a file of its own under it): nothing is moved then, and when that
+    // is seen only after the move, the move is undone and the other file stays under its name.
     void RenameNoReplace(const NativeString& newPath);
     // Whether a new file made from this one can have its owner; on Windows always, since a new file takes
     // its folder's security there.
@@ -45,7 +46,7 @@ public:
     std::uint64_t BytesRead() const { return bytesRead_; }
     void Close();
     // Fails with SharingViolationCode when another program may have written the file while it was open
-    // (until Close, or until now). On Windows nobody can.
+    // (until Close, or until now; before its rename too). On Windows nobody can.
     void CheckUnchanged() const;
 
 private:
@@ -77,8 +78,10 @@ public:
     // Fails with SharingViolationCode when the name no longer names the file written (removed, or replaced
     // by another); what is there then is left alone. On Windows nobody can rename or delete it while it is open.
     void CheckStillNamed() const;
-    // Closes the file and removes it, if its name still names it; never throws. On Windows it is left.
-    void Discard() noexcept;
+    // Closes the file and removes it, if its name still names it; never throws. Returns false when the file
+    // is still under its name (on Windows where it could not be opened with the right to delete it, or
+    // once it was closed).
+    bool Discard() noexcept;
 
 private:
     struct Impl;

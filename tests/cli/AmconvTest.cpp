@@ -692,36 +692,45 @@ ProgramResult RunAmconvWithOtherProgram(const std::vector<std::string>& argument
     return result;
 }
 
-TEST(Amconv, FileSlippedInAfterTheRenameIsNeverOverwritten)
+// Another program acting at the run's rename: whatever it did, no file is written from a file that is not
+// the report, none is replaced, and the run's own rename is undone where its name is free.
+TEST(Amconv, AnotherProgramActingAtTheRenameNeverLosesAFile)
 {
-    TempFolder folder;
-    WriteBytes(PathIn(folder, "R.AMB"), "report\r\n");
-    WriteBytes(PathIn(folder, "planted"), "someone else's");
+    const struct {
+        const char* variable;
+        const char* expectedError;
+        const char* expectedReport;
+        const char* expectedBackup;  // nullptr: none
+    } cases[] = {
+        // A file slipped in under the report's name after the rename: the original stays the backup.
+        {"JAROKONV_TEST_TO_REPORT",
+         "I/O error 80. A file of that name exists already. The original is kept as R_OLD.AMB: putting it back "
+         "failed (I/O error 183).",
+         "other program's", "report\r\n"},
+        // The backup swapped for another file after the rename: that file is moved back, not converted.
+        {"JAROKONV_TEST_TO_BACKUP", "I/O error 32. ", "other program's", nullptr},
+        // Saved by rename just before the run's rename: the run moved that file, and moves it back.
+        {"JAROKONV_TEST_SAVED_BEFORE", "I/O error 32. ", "other program's", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable);
+        TempFolder folder;
+        WriteBytes(PathIn(folder, "R.AMB"), "report\r\n");
+        WriteBytes(PathIn(folder, "other"), "other program's");
 
-    const ProgramResult result =
-        RunAmconvWithOtherProgram({"R.AMB"}, folder, "JAROKONV_TEST_TO_REPORT", Argument(folder, "planted"));
+        const ProgramResult result =
+            RunAmconvWithOtherProgram({"R.AMB"}, folder, c.variable, Argument(folder, "other"));
 
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.standardError,
-              "amconv: R.AMB: I/O error 80. A file of that name exists already. "
-              "The original is kept as R_OLD.AMB.\n");
-    EXPECT_EQ(ReadBytes(PathIn(folder, "R.AMB")), "someone else's");
-    EXPECT_EQ(ReadBytes(PathIn(folder, "R_OLD.AMB")), "report\r\n");
-}
-
-TEST(Amconv, BackupSwappedAfterTheRenameIsNotConverted)
-{
-    TempFolder folder;
-    WriteBytes(PathIn(folder, "R.AMB"), "report\r\n");
-    WriteBytes(PathIn(folder, "decoy"), "not the report");
-
-    const ProgramResult result =
-        RunAmconvWithOtherProgram({"R.AMB"}, folder, "JAROKONV_TEST_TO_BACKUP", Argument(folder, "decoy"));
-
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.standardError, "amconv: R.AMB: I/O error 32. " + InUseHint + "\n");
-    EXPECT_EQ(ReadBytes(PathIn(folder, "R_OLD.AMB")), "not the report");
-    EXPECT_FALSE(FileExists(PathIn(folder, "R.AMB"))) << "a file was written from the wrong input";
+        EXPECT_EQ(result.exitStatus, 1);
+        const std::string expected = c.expectedError;
+        EXPECT_EQ(result.standardError,
+                  "amconv: R.AMB: " + (expected.back() == ' ' ? expected + InUseHint : expected) + "\n");
+        EXPECT_EQ(ReadBytes(PathIn(folder, "R.AMB")), c.expectedReport);
+        if (c.expectedBackup)
+            EXPECT_EQ(ReadBytes(PathIn(folder, "R_OLD.AMB")), c.expectedBackup);
+        else
+            EXPECT_FALSE(FileExists(PathIn(folder, "R_OLD.AMB")));
+    }
 }
 
 TEST(Amconv, LoopOfLinksGetsAPlainHint)
@@ -900,8 +909,9 @@ TEST(Amconv, FileSizeLimitFailsOneFileAndTheBatchGoesOn)
 
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardOutput, "A small.AMB elkészült.\n");
-    EXPECT_EQ(result.standardError, "amconv: large.AMB: I/O error 223. The original is kept as large_OLD.AMB.\n");
-    EXPECT_TRUE(ReadBytes(PathIn(folder, "large_OLD.AMB")) == large);
+    EXPECT_EQ(result.standardError, "amconv: large.AMB: I/O error 223. The original is back as large.AMB.\n");
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "large.AMB")) == large);
+    EXPECT_FALSE(FileExists(PathIn(folder, "large_OLD.AMB")));
 }
 
 // Waits until process `child` sleeps in openat: a FIFO's writer waiting there for a reader.
