@@ -3,6 +3,8 @@
 #include "ConsoleText.h"
 #include "FailureText.h"
 #include "FileNames.h"
+#include "Interruption.h"
+#include "base/ErrorCodes.h"
 #include "base/PathSeparators.h"
 #include "rules/RecordRules.h"
 #include "TerminalProgress.h"
@@ -31,12 +33,32 @@ TaskOutcome ConvertedOutcome(const NativeString& writtenPath, const ConversionRe
     return outcome;
 }
 
+namespace {
+
+// "amconv: interrupted by SIGTERM", or with the file whose run it stopped and where its original is.
+int ReportInterruption(const NativeString& path = NativeString(), const FileFailure* failure = nullptr)
+{
+    NativeString line = NATIVE_TEXT("amconv: ");
+    if (!path.empty())
+        line += PrintableName(path) + NATIVE_TEXT(": ");
+    line += NATIVE_TEXT("interrupted by ") + InterruptionName() + NATIVE_TEXT(".");
+    if (failure != nullptr)
+        line += WhereTheOriginalIs(*failure);
+    WriteText(StandardStream::Error, line + LineBreak);
+    return InterruptionStatus();
+}
+
+}  // namespace
+
 int RunFileTasks(const std::vector<FileTask>& tasks)
 {
     const bool showProgress = IsTerminal(StandardStream::Error);
     ResultOutput results;
     int status = 0;
     for (std::size_t i = 0; i < tasks.size(); ++i) {
+        // An interruption ends the batch: no file after it is touched.
+        if (InterruptionStatus() != 0)
+            return ReportInterruption();
         const FileTask& task = tasks[i];
         std::optional<FileFailure> failure;
         TaskOutcome outcome;
@@ -44,6 +66,8 @@ int RunFileTasks(const std::vector<FileTask>& tasks)
             TerminalProgress progress(showProgress, tasks.size() > 1 ? i + 1 : 0, tasks.size());
             failure = FailureOf([&] { outcome = task.work(progress); });
         }  // the bar is cleared here, before the result lines
+        if (failure && failure->code == CancelledCode && InterruptionStatus() != 0)
+            return ReportInterruption(task.name, &*failure);
         if (failure) {
             WriteText(StandardStream::Error, FailureLine(task.name, *failure) + LineBreak);
             status = 1;
@@ -57,6 +81,9 @@ int RunFileTasks(const std::vector<FileTask>& tasks)
         if (!outcome.succeeded)
             status = 1;
     }
+    // Come after the last file's last line, it stopped nothing, but the caller asked to stop.
+    if (InterruptionStatus() != 0)
+        return ReportInterruption();
     return results.Failed() ? 1 : status;
 }
 

@@ -1,5 +1,7 @@
 #include "SkipCheck.h"
 
+#include "Interruption.h"
+
 #include "rules/RecordRules.h"
 #include "run/ReportSummary.h"
 
@@ -9,7 +11,7 @@ class NoProgress final : public ProgressSink {
 public:
     void SetMaximum(int) override {}
     void SetPosition(int) override {}
-    void ProcessPendingEvents() override {}
+    void ProcessPendingEvents() override { ThrowIfInterrupted(); }
 };
 
 }  // namespace

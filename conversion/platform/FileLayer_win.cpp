@@ -23,7 +23,7 @@ static_assert(FileNotFoundCode == ERROR_FILE_NOT_FOUND && PathNotFoundCode == ER
                   InvalidParameterCode == ERROR_INVALID_PARAMETER && BrokenPipeCode == ERROR_BROKEN_PIPE &&
                   DiskFullCode == ERROR_DISK_FULL && InvalidNameCode == ERROR_INVALID_NAME &&
                   AlreadyExistsCode == ERROR_ALREADY_EXISTS && FileTooLargeCode == ERROR_FILE_TOO_LARGE &&
-                  IoDeviceCode == ERROR_IO_DEVICE && InvalidOwnerCode == ERROR_INVALID_OWNER &&
+                  IoDeviceCode == ERROR_IO_DEVICE && CancelledCode == ERROR_CANCELLED && InvalidOwnerCode == ERROR_INVALID_OWNER &&
                   CannotResolveFileNameCode == ERROR_CANT_RESOLVE_FILENAME,
               "a code of ErrorCodes.h is not the Windows error code of its name");
 
