@@ -25,6 +25,8 @@ std::string Verdict(const ReportSummary& summary)
         return "cannot tell";  // no record to hold the blanks either way
     if (LooksConverted(summary))
         return "looks converted";
+    if (summary.convertedRecords == summary.records)
+        return "cannot tell (every record is blank where a conversion puts blanks, as filler can be)";
     if (summary.convertedRecords == 0)
         return "not converted";
     return "partly converted (" + std::to_string(summary.convertedRecords) + " of " + std::to_string(summary.records) +

@@ -25,6 +25,11 @@ std::string BackupFileName(const std::string& reportPath);
 bool IsBackupFileName(const std::wstring& path);
 bool IsBackupFileName(const std::string& path);
 
+// The report path whose backup `path` is (R_OLD.AMB gives R.AMB, r_old.amb gives r.amb); empty when
+// IsBackupFileName is false.
+std::wstring ReportFileNameOf(const std::wstring& path);
+std::string ReportFileNameOf(const std::string& path);
+
 // The record layout that the name `path` selects (in place the backup's name, into a new file the input's):
 // EndPadded when the last four characters (as BackupFileName counts them), with a-z turned to A-Z
 // and nothing else changed, are ".AMB".

@@ -101,31 +101,34 @@ TEST(BackupFileName, CountsUtf8CharactersInTheNarrowForm)
         EXPECT_EQ(BackupFileName(std::string(c.report)), c.backup) << c.report;
 }
 
-TEST(IsBackupFileName, TellsTheNamesBackupFileNameMakes)
+TEST(IsBackupFileName, TellsTheNamesBackupFileNameMakesAndTheirReports)
 {
     const struct {
         const char* path;
-        bool isBackup;
+        const char* report;  // its report; "" when it is no backup name
     } cases[] = {
-        {"A_OLD.AMB", true},
-        {"D:/jel/ABC123_OLD.AM1", true},
-        {"a_old.amb", true},  // case-blind file systems give names in any case
-        {"A_OLD_OLD.AMB", true},
-        {"re_OLDp.tx", true},  // no search for a dot, as BackupFileName
-        {"_OLDab", true},      // the backup of a short name
-        {"_OLDabcd", true},
-        {"w/_OLDab", true},
-        {"A.AMB", false},
-        {"OLD.AMB", false},
-        {"A_OLDX.AMB", false},  // "_OLD" one place too early
-        {"A_OL.AMB", false},
-        {"_OLDabcde", false},  // a long name never gets "_OLD" in front
-        {"_OLD/ab", false},    // "_OLD" is a folder here
-        {"", false},
+        {"A_OLD.AMB", "A.AMB"},
+        {"D:/jel/ABC123_OLD.AM1", "D:/jel/ABC123.AM1"},
+        {"a_old.amb", "a.amb"},  // case-blind file systems give names in any case
+        {"A_OLD_OLD.AMB", "A_OLD.AMB"},
+        {"re_OLDp.tx", "rep.tx"},  // no search for a dot, as BackupFileName
+        {"_OLDab", "ab"},          // the backup of a short name
+        {"_OLDabcd", "abcd"},
+        {"w/_OLDab", "w/ab"},
+        {"A.AMB", ""},
+        {"OLD.AMB", ""},
+        {"A_OLDX.AMB", ""},  // "_OLD" one place too early
+        {"A_OL.AMB", ""},
+        {"_OLDabcde", ""},  // a long name never gets "_OLD" in front
+        {"_OLD/ab", ""},    // "_OLD" is a folder here
+        {"", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(IsBackupFileName(std::string(c.path)), c.isBackup) << c.path;
-        EXPECT_EQ(IsBackupFileName(Widen(c.path)), c.isBackup) << c.path;
+        const bool isBackup = *c.report != '\0';
+        EXPECT_EQ(IsBackupFileName(std::string(c.path)), isBackup) << c.path;
+        EXPECT_EQ(IsBackupFileName(Widen(c.path)), isBackup) << c.path;
+        EXPECT_EQ(ReportFileNameOf(std::string(c.path)), c.report) << c.path;
+        EXPECT_EQ(ReportFileNameOf(Widen(c.path)), Widen(c.report)) << c.path;
     }
     EXPECT_TRUE(IsBackupFileName(std::string(u8"/jel/árvíz_OLD.ÁMŐ")));
     EXPECT_TRUE(IsBackupFileName(std::string(u8"/jel/_OLDéáő")));
