@@ -53,8 +53,9 @@ Command ParseCommandLine(const std::vector<NativeString>& arguments)
         }
     }
     command.action = chosen ? chosen->action : Command::Action::ConvertInPlace;
-    if (command.force && command.action != Command::Action::ConvertInPlace)
-        throw UsageError(NATIVE_TEXT("--force applies only to converting files in place"));
+    if (command.force &&
+        (command.action == Command::Action::Summarize || command.action == Command::Action::ConvertIntoNew))
+        throw UsageError(NATIVE_TEXT("--force applies only to converting files in place, --verify and --restore"));
     if (command.names.empty())
         throw UsageError(NATIVE_TEXT("no file given"));
     if (command.action == Command::Action::ConvertIntoNew && command.names.size() % 2 != 0)

@@ -19,7 +19,8 @@ struct Command {
     };
     Action action = Action::ConvertInPlace;
     std::vector<NativeString> names;
-    bool force = false;             // --force: convert backups and files that look converted (in place only)
+    bool force = false;             // --force: convert backups and files that look converted; --verify and --restore
+                                    // take a backup as a report (one the window converted again)
     bool allowOwnerChange = false;  // --allow-chown: convert in place even where the owner cannot be kept
 };
 

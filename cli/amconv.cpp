@@ -11,9 +11,11 @@
 #include "FileNames.h"
 #include "run/ReportSummary.h"
 #include "SkipCheck.h"
+#include "StoppedRuns.h"
 #include "SummaryText.h"
 #include "rules/RecordRules.h"
 #include "run/VerifyConversion.h"
+#include "platform/FileLayer.h"
 
 #include <string>
 #include <vector>
@@ -116,6 +118,7 @@ std::vector<FileTask> SummaryTasks(const std::vector<NativeString>& names, RunBl
 {
     return TasksForFiles(names, [&blocks](const NativeString& path) {
         return FileTask{path, [path, &blocks](ProgressSink& progress) -> TaskOutcome {
+                            RefuseStoppedRun(path, true, progress, blocks);
                             return PrintableName(path) + NATIVE_TEXT(": ") +
                                    DescribeSummary(SummarizeReportFile(path, progress, blocks));
                         }};
@@ -147,41 +150,50 @@ NativeString DifferenceText(const NativeString& backupPath, const ConversionChec
 }
 
 // A backup among the names (*.AM? lists them beside their reports) has no backup of its own to be checked
-// against: it is skipped, as a conversion skips it, and that is no failure.
-FileTask SkippedBackup(const NativeString& path)
+// against: it is skipped, as a conversion skips it, and that is no failure; unless its report is missing.
+FileTask SkippedBackup(const NativeString& path, RunBlocks& blocks)
 {
-    return FileTask{path, [](ProgressSink&) {
+    return FileTask{path, [path, &blocks](ProgressSink& progress) {
+                        RefuseStoppedRun(path, false, progress, blocks);
                         TaskOutcome skipped;
                         skipped.notes.push_back(NATIVE_TEXT("skipped: a backup"));
                         return skipped;
                     }};
 }
 
-std::vector<FileTask> VerifyTasks(const std::vector<NativeString>& names, RunBlocks& blocks)
+std::vector<FileTask> VerifyTasks(const std::vector<NativeString>& names, bool force, RunBlocks& blocks)
 {
-    return TasksForFiles(names, [&blocks](const NativeString& path) {
-        if (IsBackupFileName(path))
-            return SkippedBackup(path);
+    return TasksForFiles(names, [force, &blocks](const NativeString& path) {
+        if (IsBackupFileName(path) && !force)
+            return SkippedBackup(path, blocks);
         return FileTask{PairName(path), [path, &blocks](ProgressSink& progress) -> TaskOutcome {
+                            RefuseStoppedRun(path, false, progress, blocks);
                             const NativeString backupPath = BackupFileName(path);
                             const ConversionCheck check = VerifyReportFile(path, progress, blocks);
-                            const NativeString verdict =
-                                check.matches ? NATIVE_TEXT("matches its backup ") + PrintableName(backupPath)
-                                              : DifferenceText(backupPath, check) + NATIVE_TEXT(" (line ") +
-                                                    FromUtf8(std::to_string(check.line)) + NATIVE_TEXT(")");
+                            NativeString verdict;
+                            if (check.matches)
+                                verdict = NATIVE_TEXT("matches its backup ") + PrintableName(backupPath);
+                            else if (check.incomplete)
+                                verdict = PrintableName(IncompleteConversionText(path, check));
+                            else
+                                verdict = DifferenceText(backupPath, check) + NATIVE_TEXT(" (line ") +
+                                          FromUtf8(std::to_string(check.line)) + NATIVE_TEXT(")");
                             return TaskOutcome(PrintableName(path) + NATIVE_TEXT(": ") + verdict, check.matches);
                         }};
     });
 }
 
-std::vector<FileTask> RestoreTasks(const std::vector<NativeString>& names, RunBlocks& blocks)
+std::vector<FileTask> RestoreTasks(const std::vector<NativeString>& names, bool force, RunBlocks& blocks)
 {
-    return TasksForFiles(names, [&blocks](const NativeString& path) {
-        if (IsBackupFileName(path))
-            return SkippedBackup(path);
+    return TasksForFiles(names, [force, &blocks](const NativeString& name) {
+        // A backup alone, its report missing, is what a stopped run left: it is put back under the report's name.
+        const bool loneBackup = IsBackupFileName(name) && !force && !NameIsTaken(ReportFileNameOf(name));
+        if (IsBackupFileName(name) && !force && !loneBackup)
+            return SkippedBackup(name, blocks);
+        const NativeString path = loneBackup ? ReportFileNameOf(name) : name;
         return FileTask{PairName(path), [path, &blocks](ProgressSink& progress) -> TaskOutcome {
                             const ConversionCheck check = RestoreReportFile(path, progress, blocks);
-                            if (check.matches)
+                            if (check.matches || check.incomplete)
                                 return TaskOutcome(NATIVE_TEXT("Visszaállítva: ") + PrintableName(path));
                             return TaskOutcome(PrintableName(path) + NATIVE_TEXT(": not restored: it ") +
                                                    DifferenceText(BackupFileName(path), check),
@@ -214,9 +226,9 @@ int RunAmconv(const std::vector<NativeString>& arguments)
     case Command::Action::ConvertIntoNew:
         return RunFileTasks(NewFileTasks(command.names, blocks));
     case Command::Action::Verify:
-        return RunFileTasks(VerifyTasks(command.names, blocks));
+        return RunFileTasks(VerifyTasks(command.names, command.force, blocks));
     case Command::Action::Restore:
-        return RunFileTasks(RestoreTasks(command.names, blocks));
+        return RunFileTasks(RestoreTasks(command.names, command.force, blocks));
     case Command::Action::ConvertInPlace:
         break;
     }

@@ -19,6 +19,10 @@ constexpr std::size_t MaximumPathLength = 259;
 // Throws PathNotFoundCode (3) when the path is longer than MaximumPathLength; touches nothing on disk.
 void CheckPathLength(const NativeString& path);
 
+// Whether anything (a file, a folder, a link, even a broken one) has this name. For choosing what to do and
+// what to say, never for safety: every operation that acts on a file checks again on the file itself.
+bool NameIsTaken(const NativeString& path);
+
 // A regular file opened for reading. Anything else (a folder, a path ending in a separator, a device, a
 // FIFO, a socket) is refused with AccessDeniedCode without being opened, so nothing blocks and nothing is
 // changed; a file that another program has open for writing is refused with SharingViolationCode. Others may

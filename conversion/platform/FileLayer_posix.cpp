@@ -327,6 +327,12 @@ void GiveAccessOf(const Descriptor& original, const struct stat& originalStatus,
 
 }  // namespace
 
+bool NameIsTaken(const NativeString& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
 void CheckPathLength(const NativeString& path)
 {
     if (Utf8CharacterCount(path) > MaximumPathLength)

@@ -23,8 +23,8 @@ static_assert(FileNotFoundCode == ERROR_FILE_NOT_FOUND && PathNotFoundCode == ER
                   InvalidParameterCode == ERROR_INVALID_PARAMETER && BrokenPipeCode == ERROR_BROKEN_PIPE &&
                   DiskFullCode == ERROR_DISK_FULL && InvalidNameCode == ERROR_INVALID_NAME &&
                   AlreadyExistsCode == ERROR_ALREADY_EXISTS && FileTooLargeCode == ERROR_FILE_TOO_LARGE &&
-                  IoDeviceCode == ERROR_IO_DEVICE && CancelledCode == ERROR_CANCELLED && InvalidOwnerCode == ERROR_INVALID_OWNER &&
-                  CannotResolveFileNameCode == ERROR_CANT_RESOLVE_FILENAME,
+                  IoDeviceCode == ERROR_IO_DEVICE && CancelledCode == ERROR_CANCELLED &&
+                  InvalidOwnerCode == ERROR_INVALID_OWNER && CannotResolveFileNameCode == ERROR_CANT_RESOLVE_FILENAME,
               "a code of ErrorCodes.h is not the Windows error code of its name");
 
 namespace {
@@ -111,6 +111,14 @@ DWORD ClampedCount(std::size_t count)
 }
 
 }  // namespace
+
+bool NameIsTaken(const NativeString& path)
+{
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
 
 void CheckPathLength(const NativeString& path)
 {

@@ -114,7 +114,7 @@ ConversionCheck RestoreBackup(const NativeString& reportPath, const NativeString
     HeldFile converted(folder.Get(), reportPath);
     HeldFile original(folder.Get(), backupPath);
     const ConversionCheck result = check(original, original.Size(), converted);
-    if (!result.matches)
+    if (!result.matches && !result.incomplete)
         return result;
 
     // Another program may have moved, replaced or written either since they were checked.

@@ -112,7 +112,7 @@ ConversionCheck RestoreBackup(const NativeString& reportPath, const NativeString
     HeldFile converted(reportPath);
     HeldFile original(backupPath);
     const ConversionCheck result = check(original, original.Size(), converted);
-    if (!result.matches)
+    if (!result.matches && !result.incomplete)
         return result;
 
     RenameAside(converted);

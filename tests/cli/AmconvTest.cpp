@@ -152,7 +152,6 @@ TEST(Amconv, UsageErrorsExitWithTwoAndConvertNothing)
         {"--verify", "--restore", "report.AMB"},
         {"--restore", "-n", "report.AMB", "copy.AMB"},
         {"--verify"},
-        {"--restore", "--force", "report.AMB"},
     };
     for (const auto& arguments : usageErrors) {
         TempFolder folder;
@@ -420,11 +419,11 @@ TEST(Amconv, SecondRunOverAFolderSkipsEveryFileAndChangesNoByte)
 
     EXPECT_EQ(second.exitStatus, 0);
     EXPECT_EQ(second.standardOutput, "");
-    EXPECT_EQ(second.standardError,
-              "amconv: A.AMB: skipped: looks converted already (use --force to convert it)" + NewLine +
-                  "amconv: A_OLD.AMB: skipped: a backup (use --force to convert it)" + NewLine +
-                  "amconv: B.AM1: skipped: looks converted already (use --force to convert it)" + NewLine +
-                  "amconv: B_OLD.AM1: skipped: a backup (use --force to convert it)" + NewLine);
+    EXPECT_EQ(second.standardError, "amconv: A.AMB: skipped: converted already (use --force to convert it)" + NewLine +
+                                        "amconv: A_OLD.AMB: skipped: a backup (use --force to convert it)" + NewLine +
+                                        "amconv: B.AM1: skipped: converted already (use --force to convert it)" +
+                                        NewLine + "amconv: B_OLD.AM1: skipped: a backup (use --force to convert it)" +
+                                        NewLine);
     EXPECT_TRUE(FolderBytes(folder) == afterFirst) << "the second run changed a file";
     EXPECT_EQ(ReadBytes(PathIn(folder, "A_OLD.AMB")), amb);
     EXPECT_EQ(ReadBytes(PathIn(folder, "B_OLD.AM1")), am1);
@@ -445,6 +444,132 @@ TEST(Amconv, ConvertedFileWhoseBackupWasMovedAwayIsSkipped)
               "amconv: R.AM1: skipped: looks converted already (use --force to convert it)" + NewLine);
     EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AM1")) == converted);
     EXPECT_FALSE(FileExists(PathIn(folder, "R_OLD.AM1")));
+}
+
+// Reports that were never converted but are blank at the eleven places by chance: each is converted.
+TEST(Amconv, ReportsBlankWhereAConversionPutsBlanksAreConvertedNotSkipped)
+{
+    const std::string header = "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\nh7\r\nh8\r\n";
+    // Columns 1-9, an empty field 2 (10-14), a short field 3 (15-23), then text with a blank in column 26.
+    std::string emptyField = "123456789" + std::string(5, ' ') + "A" + std::string(8, ' ') + "XY KOVACS JANOS";
+    emptyField += std::string(254 - emptyField.size(), ' ');
+    const struct {
+        const char* what;
+        std::string records;
+    } cases[] = {
+        {"a blank record", std::string(265, ' ') + "\r\n"},
+        {"short records with blank filler",
+         "12345" + std::string(11, ' ') + "\r\n" + "9" + std::string(11, ' ') + "\r\n"},
+        {"an empty field 2 with blank filler", emptyField + "\r\n" + emptyField + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        WriteBytes(PathIn(folder, "R.AMB"), header + c.records);
+
+        const ProgramResult result = RunAmconv({"R.AMB"}, folder);
+
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.standardError, "");
+        EXPECT_EQ(result.standardOutput, "A R.AMB elkészült." + NewLine);
+        EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) ==
+                    ReferenceConversion(header + c.records, RecordLayout::EndPadded));
+        // A second run proves the conversion against the backup and skips it.
+        const ProgramResult second = RunAmconv({"R.AMB", "R_OLD.AMB"}, folder);
+        EXPECT_EQ(second.exitStatus, 0);
+        EXPECT_EQ(second.standardError,
+                  "amconv: R.AMB: skipped: converted already (use --force to convert it)" + NewLine +
+                      "amconv: R_OLD.AMB: skipped: a backup (use --force to convert it)" + NewLine);
+    }
+}
+
+// A month without visits: the report holds its header alone. Converted once, it is skipped after.
+TEST(Amconv, HeaderOnlyReportConvertedBeforeIsSkippedAndExitsWithZero)
+{
+    TempFolder folder;
+    const std::string header = "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\nh7\r\nh8\r\n";
+    WriteBytes(PathIn(folder, "H.AMB"), header);
+    ASSERT_EQ(RunAmconv({"H.AMB"}, folder).exitStatus, 0);
+
+    const ProgramResult second = RunAmconv({"H.AMB", "H_OLD.AMB"}, folder);
+
+    EXPECT_EQ(second.exitStatus, 0);
+    EXPECT_EQ(second.standardOutput, "");
+    EXPECT_EQ(second.standardError, "amconv: H.AMB: skipped: converted already (use --force to convert it)" + NewLine +
+                                        "amconv: H_OLD.AMB: skipped: a backup (use --force to convert it)" + NewLine);
+    EXPECT_EQ(ReadBytes(PathIn(folder, "H_OLD.AMB")), header);
+}
+
+// What a run stopped without its undo leaves (a power cut, kill -9): a backup without its report, and a
+// report that is a beginning of its backup's conversion. Every mode names them and fails; --restore mends
+// them; nothing else changes a byte.
+TEST(Amconv, WhatAStoppedRunLeftIsNamedNeverSkippedAndRestored)
+{
+    TempFolder folder;
+    const std::string amb = ReadBytes(SampleFile("MINTA01.AMB"));
+    const std::string converted = ReferenceConversion(amb, RecordLayout::EndPadded);
+    const std::size_t written = 45056;
+    WriteBytes(PathIn(folder, "L_OLD.AMB"), amb);
+    WriteBytes(PathIn(folder, "I_OLD.AMB"), amb);
+    WriteBytes(PathIn(folder, "I.AMB"), converted.substr(0, written) + std::string(4096, '\0'));
+    const auto before = FolderBytes(folder);
+    const std::string incomplete = "incomplete conversion, ends at byte " + std::to_string(written) + " of " +
+                                   std::to_string(converted.size()) + "; run `amconv --restore I.AMB`";
+    const std::string loneBackup =
+        "its report L.AMB is missing: a conversion was stopped; run `amconv --restore L.AMB`.";
+
+    const ProgramResult rerun = RunAmconv({"I.AMB", "I_OLD.AMB", "L_OLD.AMB"}, folder);
+    EXPECT_EQ(rerun.exitStatus, 1);
+    EXPECT_EQ(rerun.standardOutput, "");
+    EXPECT_EQ(rerun.standardError, "amconv: I.AMB: " + incomplete + "." + NewLine +
+                                       "amconv: I_OLD.AMB: skipped: a backup (use --force to convert it)" + NewLine +
+                                       "amconv: L_OLD.AMB: " + loneBackup + NewLine);
+
+    const ProgramResult byReportName = RunAmconv({"L.AMB"}, folder);
+    EXPECT_EQ(byReportName.exitStatus, 1);
+    EXPECT_EQ(byReportName.standardError,
+              "amconv: L.AMB: missing, but its backup L_OLD.AMB is there: a conversion "
+              "was stopped; run `amconv --restore L.AMB`." +
+                  NewLine);
+
+    const ProgramResult info = RunAmconv({"--info", "I.AMB", "L_OLD.AMB"}, folder);
+    EXPECT_EQ(info.exitStatus, 1);
+    EXPECT_EQ(info.standardOutput, "");
+    EXPECT_EQ(info.standardError,
+              "amconv: I.AMB: " + incomplete + "." + NewLine + "amconv: L_OLD.AMB: " + loneBackup + NewLine);
+
+    const ProgramResult verify = RunAmconv({"--verify", "I.AMB", "L_OLD.AMB"}, folder);
+    EXPECT_EQ(verify.exitStatus, 1);
+    EXPECT_EQ(verify.standardOutput, "I.AMB: " + incomplete + NewLine);
+    EXPECT_EQ(verify.standardError, "amconv: L_OLD.AMB: " + loneBackup + NewLine);
+    EXPECT_TRUE(FolderBytes(folder) == before) << "a run changed a file";
+
+    const ProgramResult restore = RunAmconv({"--restore", "I.AMB", "L_OLD.AMB"}, folder);
+    EXPECT_EQ(restore.exitStatus, 0);
+    EXPECT_EQ(restore.standardOutput, "Visszaállítva: I.AMB" + NewLine + "Visszaállítva: L.AMB" + NewLine);
+    EXPECT_EQ(ReportNames(folder), (std::vector<std::string>{"I.AMB", "L.AMB"}));
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "I.AMB")) == amb);
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "L.AMB")) == amb);
+}
+
+// The window converts a backup again when one is picked: --force lets --verify and --restore take it.
+TEST(Amconv, ForceLetsVerifyAndRestoreTakeABackupThatWasConvertedItself)
+{
+    TempFolder folder;
+    const std::string amb = ReadBytes(SampleFile("MINTA01.AMB"));
+    WriteBytes(PathIn(folder, "R.AMB"), amb);
+    ASSERT_EQ(RunAmconv({"R.AMB"}, folder).exitStatus, 0);
+    ASSERT_EQ(RunAmconv({"--force", "R_OLD.AMB"}, folder).exitStatus, 0);
+
+    const ProgramResult verify = RunAmconv({"--verify", "--force", "R_OLD.AMB"}, folder);
+    EXPECT_EQ(verify.exitStatus, 0);
+    EXPECT_EQ(verify.standardOutput, "R_OLD.AMB: matches its backup R_OLD_OLD.AMB" + NewLine);
+
+    const ProgramResult restore = RunAmconv({"--restore", "--force", "R_OLD.AMB"}, folder);
+    EXPECT_EQ(restore.exitStatus, 0);
+    EXPECT_EQ(restore.standardOutput, "Visszaállítva: R_OLD.AMB" + NewLine);
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "R_OLD.AMB")) == amb);
+    EXPECT_EQ(ReportNames(folder), (std::vector<std::string>{"R.AMB", "R_OLD.AMB"}));
 }
 
 // What --force converts, as the window would: a backup into a new pair, a converted file a second time.

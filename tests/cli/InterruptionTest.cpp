@@ -88,12 +88,17 @@ Clock::duration TimeOfOneRun(const Workspace& space, const std::string& report)
     return took;
 }
 
-TEST(Interruption, ASignalAtAnyPointLeavesTheOriginalUntouchedOrTheConversionComplete)
-{
+// A large report, its conversion, and how long an uninterrupted run of it takes here.
+class Interruption : public testing::Test {
+protected:
     Workspace space;
     const std::string report = LargeReport();
     const std::string converted = ReferenceConversion(report, RecordLayout::EndPadded);
     const Clock::duration runTime = TimeOfOneRun(space, report);
+};
+
+TEST_F(Interruption, ASignalAtAnyPointLeavesTheOriginalUntouchedOrTheConversionComplete)
+{
     const int steps = 24;
     int undone = 0;
     for (int step = 0; step < steps; ++step) {
@@ -124,6 +129,36 @@ TEST(Interruption, ASignalAtAnyPointLeavesTheOriginalUntouchedOrTheConversionCom
         }
     }
     EXPECT_GT(undone, 0) << "no signal came while the conversion ran";
+}
+
+// SIGKILL cannot be handled: whatever it leaves, a re-run exits with 0 only over a whole pair (or after it
+// converted the untouched original), and --restore brings the original back byte for byte.
+TEST_F(Interruption, AfterSigkillAtAnyPointARerunNamesWhatIsLeftAndRestoreMendsIt)
+{
+    const int steps = 16;
+    int mended = 0;
+    for (int step = 0; step < steps; ++step) {
+        SCOPED_TRACE("SIGKILL at step " + std::to_string(step));
+        WriteBytes(space.report, report);
+        RunAndSignal({"R.AMB"}, space.reports, space.errorFile, SIGKILL, runTime * step / (steps - 2));
+
+        const ProgramResult rerun = RunAndSignal({"R.AMB"}, space.reports, space.errorFile, 0, Clock::duration());
+        if (rerun.exitStatus == 0) {
+            EXPECT_TRUE(ReadBytes(space.report) == converted) << "a re-run passed over an incomplete conversion";
+            EXPECT_TRUE(ReadBytes(space.backup) == report);
+        } else {
+            EXPECT_EQ(rerun.exitStatus, 1);
+            EXPECT_NE(rerun.standardError.find("run `amconv --restore R.AMB`"), std::string::npos)
+                << rerun.standardError;
+            ++mended;
+        }
+        const ProgramResult restore =
+            RunAndSignal({"--restore", "R.AMB"}, space.reports, space.errorFile, 0, Clock::duration());
+        EXPECT_EQ(restore.exitStatus, 0) << restore.standardError;
+        EXPECT_TRUE(ReadBytes(space.report) == report) << "the original did not come back";
+        EXPECT_FALSE(FileExists(space.backup));
+    }
+    EXPECT_GT(mended, 0) << "no SIGKILL came while the conversion ran";
 }
 
 }  // namespace
