@@ -80,6 +80,12 @@ NativeString CodeText(int code) { return FromUtf8("I/O error " + std::to_string(
 
 NativeString WhereTheOriginalIs(const FileFailure& failure)
 {
+    if (!failure.convertedLeftAs.empty()) {
+        NativeString text = NATIVE_TEXT(" The converted file is left as ") + PrintableName(failure.convertedLeftAs);
+        if (!failure.originalKeptAs.empty())
+            text += NATIVE_TEXT(", the original is under ") + PrintableName(failure.originalKeptAs);
+        return text + NATIVE_TEXT(".");
+    }
     if (!failure.originalBackAs.empty())
         return NATIVE_TEXT(" The original is back as ") + PrintableName(failure.originalBackAs) + NATIVE_TEXT(".");
     if (failure.originalKeptAs.empty())
@@ -102,7 +108,8 @@ std::optional<FileFailure> FailureOf(const std::function<void()>& work)
     } catch (const EInOutError& error) {
         return FileFailure{error.Message(),         error.Code(),
                            error.OriginalKeptAs(),  error.OriginalBackAs(),
-                           error.UndoFailureCode(), error.IncompleteLeftAs()};
+                           error.UndoFailureCode(), error.IncompleteLeftAs(),
+                           error.ConvertedLeftAs()};
     } catch (...) {
         FileFailure failure;
         failure.message = FailureMessage(std::current_exception());

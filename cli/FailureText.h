@@ -14,6 +14,7 @@ struct FileFailure {
     NativeString originalBackAs;    // the report's own name, when the run undid its rename
     int undoFailureCode = 0;        // why the original stayed under the backup name
     NativeString incompleteLeftAs;  // a partly converted file that could not be removed
+    NativeString convertedLeftAs;   // a restore's converted file left under a temporary name
 };
 
 // Runs the work for one file and returns its failure, or nothing when it succeeded. Every kind of failure

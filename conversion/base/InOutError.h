@@ -35,6 +35,11 @@ public:
         incompleteLeftAs_ = incompleteLeftAs;
     }
 
+    // A restore that could not finish nor put everything back: the converted file is under this temporary
+    // name in the report's folder.
+    const NativeString& ConvertedLeftAs() const { return convertedLeftAs_; }
+    void SetConvertedLeftAs(const NativeString& path) { convertedLeftAs_ = path; }
+
 private:
     // The message, made once from the code and the path, serves both what() and Message().
     struct MadeMessage {};
@@ -46,6 +51,7 @@ private:
     NativeString originalBackAs_;
     int undoFailureCode_ = 0;
     NativeString incompleteLeftAs_;
+    NativeString convertedLeftAs_;
 };
 
 #endif

@@ -169,22 +169,29 @@ bool NoReplaceUnsupported(int error) { return error == EINVAL || error == ENOSYS
 
 void MoveNoReplace(const Place& from, const Place& to, const NativeString& path)
 {
-    if (renameat2(from.folder->Get(), from.name.c_str(), to.folder->Get(), to.name.c_str(), RENAME_NOREPLACE) == 0)
-        return;
-    if (!NoReplaceUnsupported(errno))
+    errno = RenameNoReplaceAt(from.folder->Get(), from.name, to.folder->Get(), to.name);
+    if (errno != 0)
         ThrowLastError(path);
-    // link refuses an existing target just as RENAME_NOREPLACE does.
-    if (linkat(from.folder->Get(), from.name.c_str(), to.folder->Get(), to.name.c_str(), 0) != 0)
-        ThrowLastError(path);
-    if (unlinkat(from.folder->Get(), from.name.c_str(), 0) != 0) {
-        const int error = errno;
-        unlinkat(to.folder->Get(), to.name.c_str(), 0);
-        errno = error;
-        ThrowLastError(path);
-    }
 }
 
 }  // namespace
+
+int RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to)
+{
+    if (renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (!NoReplaceUnsupported(errno))
+        return errno;
+    // link refuses an existing target just as RENAME_NOREPLACE does.
+    if (linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0)
+        return errno;
+    if (unlinkat(fromFolder, from.c_str(), 0) != 0) {
+        const int error = errno;
+        unlinkat(toFolder, to.c_str(), 0);
+        return error;
+    }
+    return 0;
+}
 
 // A broken lease is found by asking (F_GETLEASE), never through a signal: the default one, SIGIO, would end
 // the whole process. So the lease's signal is SIGURG, which is ignored unless a program asks for it, and

@@ -1134,6 +1134,52 @@ TEST(Amconv, RestoreSwapsBackWhenAnotherProgramActedRightBeforeTheSwap)
     }
 }
 
+// On a file system that cannot swap two names in one step, --restore moves the converted file aside, renames
+// the backup back and removes the file aside. Another program saving a file under the report's name at any
+// step costs no file: either the restore completes, or every file stays, the one aside named.
+TEST(Amconv, RestoreWithoutASwapNeverLosesAFileWhateverAnotherProgramDoes)
+{
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    for (const char* step : {"0", "1", "2", "3"}) {
+        SCOPED_TRACE(std::string("another program acts before step ") + step);
+        TempFolder folder;
+        WriteBytes(PathIn(folder, "R.AMB"), sample);
+        ASSERT_EQ(RunAmconv({"R.AMB"}, folder).exitStatus, 0);
+        const std::string converted = ReadBytes(PathIn(folder, "R.AMB"));
+        setenv("LD_PRELOAD", NO_EXCHANGE_PATH, 1);
+        setenv("JAROKONV_TEST_ACT_BEFORE", step, 1);
+        setenv("JAROKONV_TEST_CREATE", Argument(folder, "R.AMB").c_str(), 1);
+
+        const ProgramResult result = RunAmconv({"--restore", "R.AMB"}, folder);
+
+        unsetenv("LD_PRELOAD");
+        unsetenv("JAROKONV_TEST_ACT_BEFORE");
+        unsetenv("JAROKONV_TEST_CREATE");
+        if (std::string(step) != "2") {
+            // Before step 1 and 3 the report's name is taken, so the other program saves nothing.
+            EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+            EXPECT_EQ(result.standardOutput, "Visszaállítva: R.AMB\n");
+            EXPECT_EQ(ReportNames(folder), (std::vector<std::string>{"R.AMB"}));
+            EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == sample);
+            for (const NativeString& name : FolderContents(folder.Path()))
+                EXPECT_NE(name.rfind("~JK", 0), 0u) << "the file aside was left: " << name;
+            continue;
+        }
+        // Its file took the name while the converted file was aside: the backup stays, and so does the
+        // converted file, under the name the message gives.
+        EXPECT_EQ(result.exitStatus, 1);
+        std::smatch aside;
+        ASSERT_TRUE(std::regex_match(
+            result.standardError, aside,
+            std::regex("amconv: R_OLD\\.AMB -> R\\.AMB: I/O error 80\\. A file of that name "
+                       "exists already\\. The converted file is left as (~JK[0-9A-F]{8}0\\.tmp)\\.\n")))
+            << result.standardError;
+        EXPECT_EQ(ReadBytes(PathIn(folder, "R.AMB")), "planted");
+        EXPECT_TRUE(ReadBytes(PathIn(folder, "R_OLD.AMB")) == sample);
+        EXPECT_TRUE(ReadBytes(PathIn(folder, aside[1].str())) == converted);
+    }
+}
+
 #endif
 
 }  // namespace
