@@ -23,7 +23,7 @@ NativeString HintFor(int code)
             "Another program has the file open for writing, or changed it: wait until it is "
             "closed.");
     case NotSupportedCode:
-        return NATIVE_TEXT("The file system does not offer what this needs (swapping two names in one step).");
+        return NATIVE_TEXT("The file system does not offer what this needs.");
     case FileExistsCode:
         return NATIVE_TEXT("A file of that name exists already.");
     case DiskFullCode:
