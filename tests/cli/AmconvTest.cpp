@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -1178,6 +1179,83 @@ TEST(Amconv, RestoreWithoutASwapNeverLosesAFileWhateverAnotherProgramDoes)
         EXPECT_TRUE(ReadBytes(PathIn(folder, "R_OLD.AMB")) == sample);
         EXPECT_TRUE(ReadBytes(PathIn(folder, aside[1].str())) == converted);
     }
+}
+
+// An ext4 image mounted through FUSE (fuse2fs), whose renames can neither swap two names nor refuse to
+// replace: the restore's own way without a swap, and the link and unlink in place of a rename that never
+// replaces, on a real file system. Unmounted again whatever happens.
+class FuseFileSystem {
+public:
+    explicit FuseFileSystem(const TempFolder& folder)
+        : image_(Argument(folder, "ext4.img")), mountPoint_(Argument(folder, "mounted"))
+    {
+        if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0 || access("/usr/bin/fuse2fs", X_OK) != 0) {
+            refusal_ = "needs root, /dev/fuse and fuse2fs";
+            return;
+        }
+        mkdir(mountPoint_.c_str(), 0755);
+        const std::string commands = "truncate -s 16M '" + image_ + "' && mke2fs -F -q '" + image_ + "' && fuse2fs '" +
+                                     image_ + "' '" + mountPoint_ + "' -o fakeroot";
+        if (std::system(commands.c_str()) != 0)
+            refusal_ = "fuse2fs could not mount an image";
+    }
+    ~FuseFileSystem()
+    {
+        if (refusal_.empty())
+            umount2(mountPoint_.c_str(), 0);
+    }
+    const std::string& Refusal() const { return refusal_; }
+    const std::string& Path() const { return mountPoint_; }
+
+private:
+    std::string image_;
+    std::string mountPoint_;
+    std::string refusal_;
+};
+
+// On FUSE, with another program saving a file under the report's name before each of the restore's steps in
+// turn: the original is always under one of its two names, the converted file is removed only when the
+// restore completes, and the other program's file is never removed.
+TEST(Amconv, RestoreOnFuseNeverLosesAFileWhateverAnotherProgramDoes)
+{
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    const std::string converted = ReferenceConversion(sample, RecordLayout::EndPadded);
+    int stopped = 0;
+    for (int step = 0; step <= 6; ++step) {
+        SCOPED_TRACE("another program acts before step " + std::to_string(step));
+        TempFolder folder;
+        FuseFileSystem fuse(folder);
+        if (!fuse.Refusal().empty())
+            GTEST_SKIP() << fuse.Refusal();
+        const std::string report = fuse.Path() + "/R.AMB";
+        WriteBytes(report, sample);
+        ASSERT_EQ(RunProgram(AmconvProgram(), {"R.AMB"}, fuse.Path()).exitStatus, 0);
+        setenv("LD_PRELOAD", NO_EXCHANGE_PATH, 1);
+        setenv("JAROKONV_TEST_ACT_BEFORE", std::to_string(step).c_str(), 1);
+        setenv("JAROKONV_TEST_CREATE", report.c_str(), 1);
+
+        const ProgramResult result = RunProgram(AmconvProgram(), {"--restore", "R.AMB"}, fuse.Path());
+
+        unsetenv("LD_PRELOAD");
+        unsetenv("JAROKONV_TEST_ACT_BEFORE");
+        unsetenv("JAROKONV_TEST_CREATE");
+        std::vector<std::string> held;
+        for (const NativeString& name : FolderContents(fuse.Path()))
+            if (name != "lost+found" && name.find(".capture") == std::string::npos)
+                held.push_back(ReadBytes(fuse.Path() + "/" + name));
+        auto holds = [&held](const std::string& bytes) { return std::count(held.begin(), held.end(), bytes) == 1; };
+        EXPECT_TRUE(holds(sample)) << "the original is lost";
+        if (result.exitStatus == 0) {
+            EXPECT_TRUE(ReadBytes(report) == sample);
+            EXPECT_EQ(held.size(), 1u) << "a file was left beside the restored original";
+        } else {
+            EXPECT_EQ(result.exitStatus, 1);
+            EXPECT_TRUE(holds(converted)) << "the converted file is lost: " << result.standardError;
+            EXPECT_TRUE(holds("planted")) << "the other program's file is lost";
+            ++stopped;
+        }
+    }
+    EXPECT_GT(stopped, 0) << "the other program never came between the restore's steps";
 }
 
 #endif
