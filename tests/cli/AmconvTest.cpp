@@ -685,7 +685,7 @@ TEST(Amconv, WindowsExpandsWildcardsInTheLastPartSortedByName)
     const ProgramResult again = RunAmconv({reports + "*.AMB"}, folder);
     EXPECT_EQ(again.exitStatus, 0);
     EXPECT_EQ(again.standardOutput, "");
-    const std::string converted = ": skipped: looks converted already (use --force to convert it)" + NewLine;
+    const std::string converted = ": skipped: converted already (use --force to convert it)" + NewLine;
     const std::string backup = ": skipped: a backup (use --force to convert it)" + NewLine;
     EXPECT_EQ(again.standardError, "amconv: " + reports + "A.AMB" + converted + "amconv: " + reports + "A_OLD.AMB" +
                                        backup + "amconv: " + reports + "b.AMB" + converted + "amconv: " + reports +
