@@ -467,6 +467,11 @@ TEST(Amconv, ReportsBlankWhereAConversionPutsBlanksAreConvertedNotSkipped)
         SCOPED_TRACE(c.what);
         TempFolder folder;
         WriteBytes(PathIn(folder, "R.AMB"), header + c.records);
+        const std::string verdict = RunAmconv({"--info", "R.AMB"}, folder).standardOutput;
+        EXPECT_NE(
+            verdict.find(", cannot tell (every record is blank where a conversion puts blanks, as filler can be)"),
+            std::string::npos)
+            << verdict;
 
         const ProgramResult result = RunAmconv({"R.AMB"}, folder);
 
