@@ -10,6 +10,7 @@
 #include "TerminalProgress.h"
 #include "run/UserMessages.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -48,48 +49,120 @@ int ReportInterruption(const NativeString& path = NativeString(), const FileFail
     return InterruptionStatus();
 }
 
+// Flushing files together saves most of what one flush per file costs; a line waits at most this long (or
+// for this many files, each held open until then).
+const std::size_t FilesPerFlush = 64;
+const std::chrono::milliseconds LongestWaitForFlush(500);
+
+// One task's result, printed once every file it wrote is on stable storage.
+struct TaskResult {
+    NativeString name;
+    std::optional<FileFailure> failure;
+    TaskOutcome outcome;
+    bool awaitsFlush = false;
+};
+
+// Prints the results of tasks in order, each once its file is flushed.
+class ResultPrinter {
+public:
+    explicit ResultPrinter(FlushGroup* flushes) : flushes_(flushes) {}
+
+    void Add(TaskResult result)
+    {
+        if (result.awaitsFlush && waitingSince_ == Clock::time_point())
+            waitingSince_ = Clock::now();
+        held_.push_back(std::move(result));
+        const bool flushDue =
+            flushes_ && (flushes_->Size() >= FilesPerFlush || Clock::now() - waitingSince_ >= LongestWaitForFlush);
+        if (!flushes_ || flushes_->Size() == 0 || flushDue)
+            PrintAll();
+    }
+
+    // Flushes what waits, then prints every result held.
+    void PrintAll()
+    {
+        std::vector<std::optional<EInOutError>> flushFailures;
+        if (flushes_ && flushes_->Size() > 0)
+            flushFailures = flushes_->Flush();
+        std::size_t nextFlush = 0;
+        for (TaskResult& result : held_) {
+            if (result.awaitsFlush) {
+                if (const std::optional<EInOutError>& error = flushFailures[nextFlush++])
+                    result.failure = FailureOf([&] { throw *error; });
+            }
+            Print(result);
+        }
+        held_.clear();
+        waitingSince_ = Clock::time_point();
+    }
+
+    int Status() const { return results_.Failed() ? 1 : status_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void Print(const TaskResult& result)
+    {
+        if (result.failure) {
+            WriteText(StandardStream::Error, FailureLine(result.name, *result.failure) + LineBreak);
+            status_ = 1;
+            return;
+        }
+        for (const NativeString& note : result.outcome.notes)
+            WriteText(StandardStream::Error,
+                      NATIVE_TEXT("amconv: ") + PrintableName(result.name) + NATIVE_TEXT(": ") + note + LineBreak);
+        if (!result.outcome.resultLine.empty())
+            results_.WriteLine(result.outcome.resultLine);
+        if (!result.outcome.succeeded)
+            status_ = 1;
+    }
+
+    FlushGroup* flushes_;
+    std::vector<TaskResult> held_;
+    Clock::time_point waitingSince_;
+    ResultOutput results_;
+    int status_ = 0;
+};
+
 }  // namespace
 
-int RunFileTasks(const std::vector<FileTask>& tasks)
+int RunFileTasks(const std::vector<FileTask>& tasks, FlushGroup* flushes)
 {
     const bool showProgress = IsTerminal(StandardStream::Error);
-    ResultOutput results;
-    int status = 0;
+    ResultPrinter printer(flushes);
     for (std::size_t i = 0; i < tasks.size(); ++i) {
         // An interruption ends the batch: no file after it is touched.
-        if (InterruptionStatus() != 0)
+        if (InterruptionStatus() != 0) {
+            printer.PrintAll();
             return ReportInterruption();
+        }
         const FileTask& task = tasks[i];
-        std::optional<FileFailure> failure;
-        TaskOutcome outcome;
+        TaskResult result;
+        result.name = task.name;
+        const std::size_t waitingBefore = flushes ? flushes->Size() : 0;
         {
             TerminalProgress progress(showProgress, tasks.size() > 1 ? i + 1 : 0, tasks.size());
-            failure = FailureOf([&] { outcome = task.work(progress); });
+            result.failure = FailureOf([&] { result.outcome = task.work(progress); });
         }  // the bar is cleared here, before the result lines
-        if (failure && failure->code == CancelledCode && InterruptionStatus() != 0)
-            return ReportInterruption(task.name, &*failure);
-        if (failure) {
-            WriteText(StandardStream::Error, FailureLine(task.name, *failure) + LineBreak);
-            status = 1;
-            continue;
+        if (result.failure && result.failure->code == CancelledCode && InterruptionStatus() != 0) {
+            // The files before it are done once their group is flushed; their lines come first.
+            printer.PrintAll();
+            return ReportInterruption(task.name, &*result.failure);
         }
-        for (const NativeString& note : outcome.notes)
-            WriteText(StandardStream::Error,
-                      NATIVE_TEXT("amconv: ") + PrintableName(task.name) + NATIVE_TEXT(": ") + note + LineBreak);
-        if (!outcome.resultLine.empty())
-            results.WriteLine(outcome.resultLine);
-        if (!outcome.succeeded)
-            status = 1;
+        result.awaitsFlush = flushes && flushes->Size() > waitingBefore;
+        printer.Add(std::move(result));
     }
+    printer.PrintAll();
     // Come after the last file's last line, it stopped nothing, but the caller asked to stop.
     if (InterruptionStatus() != 0)
         return ReportInterruption();
-    return results.Failed() ? 1 : status;
+    return printer.Status();
 }
 
-int ConvertFiles(const std::vector<NativeString>& names, const ConvertFunction& convert, const SkipCheck& skip)
+int ConvertFiles(const std::vector<NativeString>& names, const ConvertFunction& convert, const SkipCheck& skip,
+                 FlushGroup* flushes)
 {
-    return RunFileTasks(TasksForFiles(names, [&convert, &skip](const NativeString& path) {
+    const std::vector<FileTask> tasks = TasksForFiles(names, [&convert, &skip](const NativeString& path) {
         return FileTask{path, [&convert, &skip, path](ProgressSink& progress) -> TaskOutcome {
                             if (skip) {
                                 if (const std::optional<NativeString> reason = skip(path)) {
@@ -101,5 +174,6 @@ int ConvertFiles(const std::vector<NativeString>& names, const ConvertFunction& 
                             }
                             return ConvertedOutcome(path, convert(path, progress), BackupFileName(path));
                         }};
-    }));
+    });
+    return RunFileTasks(tasks, flushes);
 }

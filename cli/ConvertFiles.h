@@ -2,6 +2,7 @@
 #define JAROKONV_CONVERT_FILES_H
 
 #include "run/ConvertReportFile.h"
+#include "run/FlushGroup.h"
 #include "base/NativeString.h"
 #include "base/ProgressSink.h"
 
@@ -48,11 +49,15 @@ TaskOutcome ConvertedOutcome(const NativeString& writtenPath, const ConversionRe
 // failure line (see FailureLine) on standard error; then on to the next task whatever the failure was.
 // Returns the exit status: 0 when every task succeeded (a skip or a warning is no failure), 1 when any
 // failed (or its outcome says it did not succeed) or a result line could not be written.
-int RunFileTasks(const std::vector<FileTask>& tasks);
+// A task that hands its file to `flushes` is done only once the group's flush passed for it: its lines,
+// and those of every task after it, wait for that flush, which comes every few files and at the end. A
+// failed flush fails its task.
+int RunFileTasks(const std::vector<FileTask>& tasks, FlushGroup* flushes = nullptr);
 
 // Converts each file in order with `convert`, unless `skip` (when given) names a reason not to; the
-// completion line for each converted file. The names are expanded first (see TasksForFiles).
+// completion line for each converted file. The names are expanded first (see TasksForFiles). `flushes`
+// is the group `convert` hands its files to, if any.
 int ConvertFiles(const std::vector<NativeString>& names, const ConvertFunction& convert,
-                 const SkipCheck& skip = SkipCheck());
+                 const SkipCheck& skip = SkipCheck(), FlushGroup* flushes = nullptr);
 
 #endif

@@ -142,16 +142,16 @@ std::vector<FileTask> SummaryTasks(const std::vector<NativeString>& names, RunBl
 }
 
 // A failure names the pair: either file may be the one at fault.
-std::vector<FileTask> NewFileTasks(const std::vector<NativeString>& pairs, RunBlocks& blocks)
+std::vector<FileTask> NewFileTasks(const std::vector<NativeString>& pairs, RunBlocks& blocks, FlushGroup& flushes)
 {
     std::vector<FileTask> tasks;
     for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
         const NativeString input = pairs[i];
         const NativeString output = pairs[i + 1];
-        tasks.push_back({input + NATIVE_TEXT(" -> ") + output, [input, output, &blocks](ProgressSink& progress) {
-                             return ConvertedOutcome(output, ConvertIntoNewFile(input, output, progress, blocks),
-                                                     input);
-                         }});
+        tasks.push_back(
+            {input + NATIVE_TEXT(" -> ") + output, [input, output, &blocks, &flushes](ProgressSink& progress) {
+                 return ConvertedOutcome(output, ConvertIntoNewFile(input, output, progress, blocks, &flushes), input);
+             }});
     }
     return tasks;
 }
@@ -228,8 +228,10 @@ int RunAmconv(const std::vector<NativeString>& arguments)
     } catch (const UsageError& error) {
         return ReportUsageError(error.Problem());
     }
-    // One pair of blocks for the whole batch: the files are converted one after the other.
+    // One pair of blocks for the whole batch: the files are converted one after the other. The new files are
+    // flushed to stable storage a group at a time, each file's line printed once its group is.
     RunBlocks blocks;
+    FlushGroup flushes;
     switch (command.action) {
     case Command::Action::ShowHelp:
         WriteLines(StandardStream::Output, std::string(UsageText) + NameExpansionHelp + OptionsText);
@@ -240,7 +242,7 @@ int RunAmconv(const std::vector<NativeString>& arguments)
     case Command::Action::Summarize:
         return RunFileTasks(SummaryTasks(command.names, blocks));
     case Command::Action::ConvertIntoNew:
-        return RunFileTasks(NewFileTasks(command.names, blocks));
+        return RunFileTasks(NewFileTasks(command.names, blocks, flushes), &flushes);
     case Command::Action::Verify:
         return RunFileTasks(VerifyTasks(command.names, command.force, blocks));
     case Command::Action::Restore:
@@ -250,9 +252,10 @@ int RunAmconv(const std::vector<NativeString>& arguments)
     }
     ConvertOptions options;
     options.allowOwnerChange = command.allowOwnerChange;
+    options.flushLater = &flushes;
     const ConvertFunction convert = [&blocks, &options](const NativeString& path, ProgressSink& progress) {
         return ConvertReportFile(path, progress, blocks, options);
     };
     const SkipCheck skip = [&blocks](const NativeString& path) { return ReasonToSkip(path, blocks); };
-    return ConvertFiles(command.names, convert, command.force ? SkipCheck() : skip);
+    return ConvertFiles(command.names, convert, command.force ? SkipCheck() : skip, &flushes);
 }

@@ -52,6 +52,10 @@ public:
     // Fails with SharingViolationCode when another program may have written the file while it was open
     // (until Close, or until now; before its rename too). On Windows nobody can.
     void CheckUnchanged() const;
+    // Puts the file's bytes on stable storage, so that the backup a run makes of it survives a power cut
+    // once the run reports success. On Windows, which flushes only through a handle that may write, it
+    // does nothing: a run never opens its original so.
+    void Flush();
 
 private:
     friend class OutputFile;
@@ -78,6 +82,17 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     void Write(const char* data, std::size_t count);
+    // Starts writing what was written to the disk without waiting for it (POSIX), so that a Flush a little
+    // later finds little left to do; on Windows it does nothing.
+    void StartWriteOut();
+    // Puts the file's bytes and attributes on stable storage, while it is open. A failure (a disk error, a
+    // full disk, a network share that lost the write) throws as Write does.
+    void Flush();
+    // Puts the entries of the file's folder on stable storage: its own name, and a rename the run made in
+    // that folder before (POSIX; on Windows the file's Flush takes its name along).
+    void FlushFolder();
+    // Whether both files' names are in one folder, so that one FlushFolder does for both.
+    bool InSameFolderAs(const OutputFile& other) const;
     void Close();
     // Fails with SharingViolationCode when the name no longer names the file written (removed, or replaced
     // by another); what is there then is left alone. On Windows nobody can rename or delete it while it is open.

@@ -9,18 +9,21 @@
 //   is to be had (some network file systems; a run by neither the owner nor root), a change of size,
 //   modification or change time between the open and the end is taken for a write;
 // - a folder, or a link on the way to it, swapped during a run cannot send a file elsewhere: each file's
-//   folder is opened once, and every later step names the file relative to it.
+//   folder is opened once, and every later step names the file relative to it;
+// - what a run reports done is on stable storage: fsync of the new file, then of the folder that holds its
+//   name and the backup's.
 #include "platform/FileLayer.h"
 
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
 #include "base/Utf8Characters.h"
+#include "platform/FlushWatcher.h"
 #include "platform/PosixFileHelpers.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>  // renameat2
-#include <fcntl.h>
+#include <cstdio>   // renameat2
+#include <fcntl.h>  // sync_file_range
 #include <linux/capability.h>
 #include <memory>
 #include <optional>
@@ -136,6 +139,32 @@ struct Place {
     std::string name;
 };
 
+// A folder opened for reading, so that its entries can be flushed; one that may be searched but not listed
+// is opened as a path only, and flushed through the file system instead (see FlushFolderOf).
+int OpenFolder(const std::string& folderPath)
+{
+    const int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0 || errno != EACCES)
+        return folder;
+    return open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Puts the entries of a file's folder on stable storage. A folder opened as a path only cannot be flushed
+// on its own: the whole file system that holds `file` is.
+void FlushFolderOf(const Place& place, const Descriptor& file)
+{
+    if (fsync(place.folder->Get()) != 0 && (errno != EBADF || syncfs(file.Get()) != 0))
+        ThrowLastError(file.Path());
+    ReportFlushed(place.folderPath);
+}
+
+void FlushFile(const Descriptor& file)
+{
+    if (fsync(file.Get()) != 0)
+        ThrowLastError(file.Path());
+    ReportFlushed(file.Path());
+}
+
 // The place of `path`; the folder is `known`'s when the path names the same folder, else opened here. A
 // path ending in a separator names no file: refused with 5, as opening a folder as a file is.
 Place PlaceOf(const NativeString& path, const Place* known)
@@ -148,8 +177,7 @@ Place PlaceOf(const NativeString& path, const Place* known)
     if (known && known->folderPath == place.folderPath) {
         place.folder = known->folder;
     } else {
-        place.folder =
-            std::make_shared<Descriptor>(open(place.folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), path);
+        place.folder = std::make_shared<Descriptor>(OpenFolder(place.folderPath), path);
         if (place.folder->Get() < 0)
             ThrowLastError(path);
     }
@@ -465,6 +493,9 @@ void InputFile::CheckUnchanged() const
         throw EInOutError(SharingViolationCode, impl_->file->Path());
 }
 
+// A file opened for reading can be flushed all the same; one whose bytes are on disk already costs little.
+void InputFile::Flush() { FlushFile(*impl_->file); }
+
 struct OutputFile::Impl {
     Place place;
     std::unique_ptr<Descriptor> file;
@@ -503,6 +534,22 @@ void OutputFile::Write(const char* data, std::size_t count)
         data += written;
         count -= static_cast<std::size_t>(written);
     }
+}
+
+// Errors are left to Flush, which meets them again.
+void OutputFile::StartWriteOut() { sync_file_range(impl_->file->Get(), 0, 0, SYNC_FILE_RANGE_WRITE); }
+
+void OutputFile::Flush() { FlushFile(*impl_->file); }
+
+void OutputFile::FlushFolder() { FlushFolderOf(impl_->place, *impl_->file); }
+
+bool OutputFile::InSameFolderAs(const OutputFile& other) const
+{
+    if (impl_->place.folder == other.impl_->place.folder)
+        return true;
+    struct stat one, two;
+    return fstat(impl_->place.folder->Get(), &one) == 0 && fstat(other.impl_->place.folder->Get(), &two) == 0 &&
+           SameFile(one, two);
 }
 
 void OutputFile::Close() { impl_->file->Close(); }

@@ -1,11 +1,13 @@
 // The file layer on Windows: the system's own sharing rules (read sharing only) keep a second run from
 // renaming or writing a file that a run holds open. A report is renamed through the handle that then reads
 // it, so the run never asks which file a name stands for: no file IDs, which FAT and exFAT do not keep
-// across a rename that makes a name longer.
+// across a rename that makes a name longer. A new file is flushed (FlushFileBuffers) before it is closed,
+// which puts its bytes and its name on stable storage before a run reports success.
 #include "platform/FileLayer.h"
 
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
+#include "platform/FlushWatcher.h"
 
 #include <cstddef>
 #include <cstring>
@@ -250,6 +252,10 @@ void InputFile::Close() { impl_->file->Close(); }
 // Read sharing only: nobody could write the file while it was open.
 void InputFile::CheckUnchanged() const {}
 
+// FlushFileBuffers needs a handle that may write; a run never opens its original so, nor may it, where it
+// can only read the file.
+void InputFile::Flush() {}
+
 struct OutputFile::Impl {
     std::unique_ptr<Handle> file;
     bool deletable = false;  // opened with the right to delete it: a failed run can remove it
@@ -304,6 +310,21 @@ void OutputFile::Write(const char* data, std::size_t count)
         count -= written;
     }
 }
+
+// Windows writes out on its own; FlushFileBuffers waits for it.
+void OutputFile::StartWriteOut() {}
+
+void OutputFile::Flush()
+{
+    if (!FlushFileBuffers(impl_->file->Get()))
+        ThrowLastError(impl_->file->Path());
+    ReportFlushed(impl_->file->Path());
+}
+
+// The file system's log, which FlushFileBuffers on the file writes, holds the entries of its folder too.
+void OutputFile::FlushFolder() {}
+
+bool OutputFile::InSameFolderAs(const OutputFile&) const { return true; }
 
 void OutputFile::Close() { impl_->file->Close(); }
 

@@ -5,10 +5,12 @@
 // ntfs-3g), the converted file goes aside under a new name of its own first and the backup is renamed
 // back without replacing: the original is still under one of its two names at every moment, and nothing
 // is removed that was not seen to be the checked file.
+// The restore is done once the restored file and the folder are on stable storage.
 #include "platform/RestoreBackup.h"
 
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
+#include "platform/FlushWatcher.h"
 #include "platform/PosixFileHelpers.h"
 
 #include <cerrno>
@@ -57,6 +59,7 @@ public:
 
     std::uint64_t Size() const { return static_cast<std::uint64_t>(opened_.st_size); }
     const std::string& Name() const { return name_; }
+    int Get() const { return file_.Get(); }
 
     // Whether `name` in the folder is this very file (not a link to it).
     bool IsNamed(int folder, const std::string& name) const
@@ -104,6 +107,20 @@ private:
 bool SwapNames(int folder, const std::string& first, const std::string& second)
 {
     return renameat2(folder, first.c_str(), folder, second.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+// Puts the restored file and the folder's entries on stable storage; the original is under the report's
+// name whatever this meets.
+void FlushRestored(const HeldFile& restored, const Descriptor& folder, const NativeString& reportPath)
+{
+    const bool flushed = fsync(restored.Get()) == 0 && fsync(folder.Get()) == 0;
+    if (!flushed) {
+        EInOutError failure(WindowsCodeFor(errno), reportPath);
+        failure.SetOriginalKeptAs(reportPath);
+        throw failure;
+    }
+    ReportFlushed(reportPath);
+    ReportFlushed(FolderPart(reportPath));
 }
 
 bool Moved(int folder, const std::string& from, const std::string& to)
@@ -180,6 +197,7 @@ ConversionCheck RestoreBackup(const NativeString& reportPath, const NativeString
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
             ThrowError(errno, reportPath);
         RestoreWithoutSwap(folder.Get(), converted, original, reportPath);
+        FlushRestored(original, folder, reportPath);
         return result;
     }
     // Between the check and the swap is a moment no check can close: look again, and swap back when
@@ -187,8 +205,10 @@ ConversionCheck RestoreBackup(const NativeString& reportPath, const NativeString
     const bool asChecked = original.IsNamed(folder.Get(), converted.Name()) &&
                            converted.IsNamed(folder.Get(), original.Name()) && converted.Unchanged(false) &&
                            original.Unchanged(false);
-    if (asChecked && unlinkat(folder.Get(), original.Name().c_str(), 0) == 0)
+    if (asChecked && unlinkat(folder.Get(), original.Name().c_str(), 0) == 0) {
+        FlushRestored(original, folder, reportPath);
         return result;
+    }
     EInOutError failure(asChecked ? WindowsCodeFor(errno) : SharingViolationCode, reportPath);
     if (!SwapNames(folder.Get(), converted.Name(), original.Name()) && original.IsNamed(folder.Get(), converted.Name()))
         failure.SetOriginalKeptAs(reportPath);

@@ -4,10 +4,12 @@
 // temporary name in the folder, the backup renamed to the report's name, and the converted file deleted
 // through its handle. The original is under one of its two names at every moment, and a failure on the
 // way renames each back. ReplaceFileW is not used: it gives the replacement the replaced file's security
-// and creation time, and the restored file must be the backup as it was.
+// and creation time, and the restored file must be the backup as it was. The restore is done once the
+// folder, which holds both renames, is flushed to stable storage.
 #include "platform/RestoreBackup.h"
 
 #include "base/InOutError.h"
+#include "platform/FlushWatcher.h"
 
 #include <cstring>
 #include <cwchar>
@@ -45,7 +47,7 @@ public:
             throw EInOutError(AccessDeniedCode, path_);
         size_ = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
     }
-    ~HeldFile() { CloseHandle(handle_); }
+    ~HeldFile() { Close(); }
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
 
@@ -83,6 +85,14 @@ public:
         return SetFileInformationByHandle(handle_, FileDispositionInfo, &info, sizeof info) != 0;
     }
 
+    // Closes it now: a file marked for deletion goes.
+    void Close()
+    {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
     [[noreturn]] void ThrowLastError() const { throw EInOutError(static_cast<int>(GetLastError()), path_); }
 
 private:
@@ -104,6 +114,26 @@ NativeString RenameAside(HeldFile& converted)
         if ((error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) || attempt == 100)
             converted.ThrowLastError();
     }
+}
+
+// Flushes the entries of the report's folder: a handle to a folder flushes with the right to add a file to
+// it, which the renames needed already. The original is under the report's name whatever this meets.
+void FlushFolderOf(const NativeString& reportPath)
+{
+    const NativeString folderPath = FolderPartOf(reportPath).empty() ? NativeString(L".") : FolderPartOf(reportPath);
+    const HANDLE folder =
+        CreateFileW(folderPath.c_str(), FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const bool flushed = folder != INVALID_HANDLE_VALUE && FlushFileBuffers(folder);
+    const DWORD error = GetLastError();
+    if (folder != INVALID_HANDLE_VALUE)
+        CloseHandle(folder);
+    if (!flushed) {
+        EInOutError failure(static_cast<int>(error), reportPath);
+        failure.SetOriginalKeptAs(reportPath);
+        throw failure;
+    }
+    ReportFlushed(folderPath);
 }
 
 }  // namespace
@@ -134,5 +164,8 @@ ConversionCheck RestoreBackup(const NativeString& reportPath, const NativeString
         }
         throw failure;
     }
+    converted.Close();
+    original.Close();
+    FlushFolderOf(reportPath);
     return result;
 }

@@ -8,9 +8,21 @@
 #include "base/ProgressFigures.h"
 #include "rules/RecordRules.h"
 #include "run/ConverterChoice.h"
+#include "run/FlushGroup.h"
 #include "run/RunBlocks.h"
 
+#include <memory>
+
 namespace {
+
+// What a run does with the file it writes: in place it must keep the report's owner unless allowed; a new
+// file may belong to whoever runs the conversion. Its flush is the run's own, or left to a batch's group;
+// should it fail there, the original is at `keptAs`.
+struct OutputRules {
+    bool ownerMayChange;
+    FlushGroup* flushLater;
+    NativeString keptAs;
+};
 
 // Converts every line of the input into the output. Both stay open: the run's checks and its undo act on
 // the very files it holds.
@@ -36,29 +48,37 @@ ConversionResult ConvertLines(InputFile& input, OutputFile& output, RecordLayout
 }
 
 // Converts an open input into a new file at outputPath, which gets the input's access rights; closes the
-// output, and the input once nothing can fail any more. On POSIX nothing stops another program from writing
-// a file that a run reads, or from removing or replacing the file it wrote, and a run that lost bytes must
-// not pass: it fails with 100 when the input did not hold the bytes its size promised, with 32 when the
-// input may have been written while it was open or the output's name no longer names it. When it fails,
-// the output is removed again while its name still names it; `outputLeft` says when it could not be.
+// output once it and its folder are on stable storage (or hands it to the batch's group for that), and the
+// input once nothing can fail any more. On POSIX nothing stops another program from writing a file that a
+// run reads, or from removing or replacing the file it wrote, and a run that lost bytes must not pass: it
+// fails with 100 when the input did not hold the bytes its size promised, with 32 when the input may have
+// been written while it was open or the output's name no longer names it. When it fails, the output is
+// removed again while its name still names it; `outputLeft` says when it could not be.
 ConversionResult ConvertInto(InputFile& input, const NativeString& outputPath, RecordLayout layout,
-                             ProgressSink& progress, RunBlocks& blocks, bool ownerMayChange, bool& outputLeft)
+                             ProgressSink& progress, RunBlocks& blocks, const OutputRules& rules, bool& outputLeft)
 {
     outputLeft = false;
     const std::uint64_t size = input.Size();
     progress.SetMaximum(ProgressMaximumFor(size));
-    OutputFile output(outputPath, input, ownerMayChange);
+    auto output = std::make_unique<OutputFile>(outputPath, input, rules.ownerMayChange);
     try {
-        const ConversionResult result = ConvertLines(input, output, layout, progress, blocks);
+        const ConversionResult result = ConvertLines(input, *output, layout, progress, blocks);
         if (input.BytesRead() != size)
             throw EInOutError(ReadBeyondEndCode);
         input.CheckUnchanged();
-        output.CheckStillNamed();
-        output.Close();
+        output->CheckStillNamed();
+        if (rules.flushLater) {
+            output->StartWriteOut();
+            rules.flushLater->Add(std::move(output), rules.keptAs, rules.keptAs.empty());
+        } else {
+            output->Flush();
+            output->FlushFolder();
+            output->Close();
+        }
         input.Close();
         return result;
     } catch (...) {
-        outputLeft = !output.Discard();
+        outputLeft = output && !output->Discard();
         throw;
     }
 }
@@ -109,13 +129,15 @@ ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink&
     if (!options.allowOwnerChange && !input.OwnerCanBeKept())
         throw EInOutError(InvalidOwnerCode, reportPath);
     const NativeString backupPath = BackupFileName(reportPath);
+    // The original's bytes are on disk before its name changes, so that the backup outlives a power cut.
+    input.Flush();
     input.RenameNoReplace(backupPath);
     bool outputLeft = false;
     try {
         // A write just before the rename fails the run before anything is written.
         input.CheckUnchanged();
-        return ConvertInto(input, reportPath, RecordLayoutFor(backupPath), progress, blocks, options.allowOwnerChange,
-                           outputLeft);
+        return ConvertInto(input, reportPath, RecordLayoutFor(backupPath), progress, blocks,
+                           {options.allowOwnerChange, options.flushLater, backupPath}, outputLeft);
     } catch (EInOutError& error) {
         PutOriginalBack(input, reportPath, backupPath, outputLeft, &error);
         throw;
@@ -126,11 +148,12 @@ ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink&
 }
 
 ConversionResult ConvertIntoNewFile(const NativeString& inputPath, const NativeString& outputPath,
-                                    ProgressSink& progress, RunBlocks& blocks)
+                                    ProgressSink& progress, RunBlocks& blocks, FlushGroup* flushLater)
 {
     CheckPathLength(inputPath);
     CheckPathLength(outputPath);
     InputFile input(inputPath);
     bool outputLeft = false;
-    return ConvertInto(input, outputPath, RecordLayoutFor(inputPath), progress, blocks, true, outputLeft);
+    return ConvertInto(input, outputPath, RecordLayoutFor(inputPath), progress, blocks,
+                       {true, flushLater, NativeString()}, outputLeft);
 }

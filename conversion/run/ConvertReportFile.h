@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+class FlushGroup;
+
 // What a run read beyond the text it converted: the 0x1A where the text ended (counted from the file's
 // start, as --info gives it) and how many bytes followed that mark; they are not converted and stay only in
 // the input.
@@ -23,18 +25,22 @@ struct ConvertOptions {
     // Without it such a report is refused with 1307 before anything changes. No effect on Windows, where
     // a new file takes its folder's security.
     bool allowOwnerChange = false;
+    // Where the converted file goes, still open, for a batch to flush it together with others (see
+    // FlushGroup): the run is then done only once that flush has passed. Without one, the run flushes it
+    // itself before it returns.
+    FlushGroup* flushLater = nullptr;
 };
 
 // Converts the report at reportPath in place: renames it to its backup name, reads the backup and writes
 // the new layout under reportPath, as a new file with the report's access rights. Only a regular file is
 // converted, and none that another program has open for writing (32). Returns when both files are
-// converted and closed; throws EInOutError at the first failed file operation, with whatever it had opened
-// closed again. A run over a backup that another program wrote meanwhile, or whose converted file was
-// removed or replaced by another, fails (32). A failure after the rename, of any kind (the progress sink
-// may throw to interrupt the run), is undone before it goes on: the partly converted file is removed and
-// the backup renamed back, each only while its name still names the run's own file; the error then says
-// the original is back (OriginalBackAs), or where it was kept and why (OriginalKeptAs, UndoFailureCode,
-// IncompleteLeftAs).
+// converted, on stable storage with both their names (a power cut then undoes nothing), and closed; throws
+// EInOutError at the first failed file operation, with whatever it had opened closed again. A run over a
+// backup that another program wrote meanwhile, or whose converted file was removed or replaced by another,
+// fails (32). A failure after the rename, of any kind (the progress sink may throw to interrupt the run),
+// is undone before it goes on: the partly converted file is removed and the backup renamed back, each only
+// while its name still names the run's own file; the error then says the original is back
+// (OriginalBackAs), or where it was kept and why (OriginalKeptAs, UndoFailureCode, IncompleteLeftAs).
 ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink& progress);
 // The same, through the caller's blocks: a batch converts all its files through one pair.
 ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks,
@@ -42,9 +48,10 @@ ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink&
 
 // Converts inputPath by the same rules into a new file outputPath, the layout chosen by inputPath's name.
 // The input is left untouched and no backup is made; an existing outputPath is never replaced (80). The
-// new file may belong to whoever runs the conversion. When the run fails, the file it created is removed
+// new file may belong to whoever runs the conversion. It is on stable storage when this returns, or, with
+// `flushLater`, once that group's flush passed for it. When the run fails, the file it created is removed
 // again, only while its name still names it (on Windows where it could be created with the right to delete).
 ConversionResult ConvertIntoNewFile(const NativeString& inputPath, const NativeString& outputPath,
-                                    ProgressSink& progress, RunBlocks& blocks);
+                                    ProgressSink& progress, RunBlocks& blocks, FlushGroup* flushLater = nullptr);
 
 #endif

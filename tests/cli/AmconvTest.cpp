@@ -1263,6 +1263,96 @@ TEST(Amconv, RestoreOnFuseNeverLosesAFileWhateverAnotherProgramDoes)
     EXPECT_GT(stopped, 0) << "the other program never came between the restore's steps";
 }
 
+// Runs amconv with a disk that loses the writes to `failing` (a file's or folder's name): its fsync fails
+// with EIO (FailFsync.cpp).
+ProgramResult RunAmconvWithFailingFlush(const std::vector<std::string>& arguments, const TempFolder& folder,
+                                        const std::string& failing)
+{
+    setenv("LD_PRELOAD", FAIL_FSYNC_PATH, 1);
+    setenv("JAROKONV_TEST_FAIL_FSYNC", failing.c_str(), 1);
+    const ProgramResult result = RunAmconv(arguments, folder);
+    unsetenv("JAROKONV_TEST_FAIL_FSYNC");
+    unsetenv("LD_PRELOAD");
+    return result;
+}
+
+const std::string LostWrite =
+    "I/O error 1117. The disk or drive could not be read or written: check it, or copy the files to another disk.";
+
+TEST(Amconv, FlushThatFailsFailsTheFileWithTheOriginalBack)
+{
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    const struct {
+        const char* what;
+        std::string failing;  // see FailFsync.cpp
+        bool renamed;
+    } cases[] = {
+        {"the original, before its rename", "R.AMB:1", false},
+        {"the converted file", "R.AMB:2", true},
+        {"the folder, after the rename", "", true},
+    };
+    for (const auto& flush : cases) {
+        SCOPED_TRACE(flush.what);
+        TempFolder folder;
+        WriteBytes(PathIn(folder, "R.AMB"), sample);
+        const std::string failing = flush.failing.empty() ? fs::path(folder.Path()).filename().string() : flush.failing;
+
+        const ProgramResult result = RunAmconvWithFailingFlush({"R.AMB"}, folder, failing);
+
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardOutput, "") << "a success was reported";
+        // After the rename the run undoes itself, as after any other failure there.
+        EXPECT_EQ(result.standardError,
+                  "amconv: R.AMB: " + LostWrite + (flush.renamed ? " The original is back as R.AMB." : "") + "\n");
+        EXPECT_EQ(ReportNames(folder), (std::vector<std::string>{"R.AMB"}));
+        EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == sample);
+    }
+}
+
+TEST(Amconv, FlushThatFailsInABatchFailsThatFileAlone)
+{
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    TempFolder folder;
+    for (const char* name : {"A.AMB", "B.AMB", "C.AMB"})
+        WriteBytes(PathIn(folder, name), sample);
+
+    const ProgramResult result = RunAmconvWithFailingFlush({"A.AMB", "B.AMB", "C.AMB"}, folder, "B.AMB:2");
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardOutput, "A A.AMB elkészült.\nA C.AMB elkészült.\n");
+    EXPECT_EQ(result.standardError, "amconv: B.AMB: " + LostWrite + " The original is kept as B_OLD.AMB.\n");
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "B_OLD.AMB")) == sample);
+    EXPECT_EQ(ReadBytes(PathIn(folder, "A.AMB")), ReadBytes(PathIn(folder, "C.AMB")));
+}
+
+TEST(Amconv, FlushThatFailsFailsANewFileAndARestore)
+{
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    {
+        SCOPED_TRACE("-n: the new file is removed again");
+        TempFolder folder;
+        WriteBytes(PathIn(folder, "IN.AMB"), sample);
+        const ProgramResult result = RunAmconvWithFailingFlush({"-n", "IN.AMB", "OUT.AMB"}, folder, "OUT.AMB");
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(result.standardError, "amconv: IN.AMB -> OUT.AMB: " + LostWrite + "\n");
+        EXPECT_FALSE(FileExists(PathIn(folder, "OUT.AMB")));
+        EXPECT_TRUE(ReadBytes(PathIn(folder, "IN.AMB")) == sample);
+    }
+    {
+        SCOPED_TRACE("--restore: the original is back under the report's name");
+        TempFolder folder;
+        WriteBytes(PathIn(folder, "R.AMB"), sample);
+        ASSERT_EQ(RunAmconv({"R.AMB"}, folder).exitStatus, 0);
+        const ProgramResult result = RunAmconvWithFailingFlush({"--restore", "R.AMB"}, folder, "R.AMB");
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(result.standardError,
+                  "amconv: R_OLD.AMB -> R.AMB: " + LostWrite + " The original is kept as R.AMB.\n");
+        EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == sample);
+    }
+}
+
 #endif
 
 }  // namespace

@@ -1,0 +1,44 @@
+// A stand-in for a disk that loses a write: loaded with LD_PRELOAD, fsync fails with EIO, as the system
+// reports a write it could not put on the disk, for descriptors whose file or folder has the name in
+// JAROKONV_TEST_FAIL_FSYNC ("NAME", the last part of its path): for every one, or with "NAME:N" from the
+// Nth fsync of that name on (the first is 1).
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+bool NamedToFail(int descriptor)
+{
+    const char* setting = std::getenv("JAROKONV_TEST_FAIL_FSYNC");
+    if (!setting)
+        return false;
+    const std::string failing(setting, std::strcspn(setting, ":"));
+    const long firstFailing = setting[failing.size()] == ':' ? std::atol(setting + failing.size() + 1) : 1;
+    char path[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+    const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
+    if (length <= 0)
+        return false;
+    path[length] = '\0';
+    const char* slash = std::strrchr(path, '/');
+    static long seen = 0;
+    return failing == (slash ? slash + 1 : path) && ++seen >= firstFailing;
+}
+
+}  // namespace
+
+extern "C" int fsync(int descriptor)
+{
+    using Fsync = int (*)(int);
+    static const Fsync realFsync = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
+    if (NamedToFail(descriptor)) {
+        errno = EIO;
+        return -1;
+    }
+    return realFsync(descriptor);
+}
