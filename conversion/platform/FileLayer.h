@@ -56,6 +56,9 @@ public:
     // once the run reports success. On Windows, which flushes only through a handle that may write, it
     // does nothing: a run never opens its original so.
     void Flush();
+    // Writes the file's bytes that are not on the disk yet and waits for them, but leaves the disk's own
+    // flush to a later one (POSIX; see OutputFile::WriteOut); on Windows it does nothing.
+    void WriteOut();
 
 private:
     friend class OutputFile;
@@ -82,9 +85,14 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     void Write(const char* data, std::size_t count);
-    // Starts writing what was written to the disk without waiting for it (POSIX), so that a Flush a little
-    // later finds little left to do; on Windows it does nothing.
+    // Starts writing what was written to the disk without waiting for it (POSIX), so that a WriteOut a
+    // little later finds little left to do; on Windows it does nothing.
     void StartWriteOut();
+    // Writes the file's bytes to the disk and waits for them, without the flush of the disk's cache and of
+    // the file system's journal that makes them stable: one Flush of a file and FlushFolder of its folder
+    // afterwards does that for every file written out before, on the journaling file systems of Linux (ext4,
+    // xfs, btrfs), as git's batch mode relies on. A failure throws as Write does. On Windows it flushes.
+    void WriteOut();
     // Puts the file's bytes and attributes on stable storage, while it is open. A failure (a disk error, a
     // full disk, a network share that lost the write) throws as Write does.
     void Flush();

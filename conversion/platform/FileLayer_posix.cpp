@@ -158,6 +158,13 @@ void FlushFolderOf(const Place& place, const Descriptor& file)
     ReportFlushed(place.folderPath);
 }
 
+void WriteOutFile(const Descriptor& file)
+{
+    const unsigned int waitForAll = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    if (sync_file_range(file.Get(), 0, 0, waitForAll) != 0)
+        ThrowLastError(file.Path());
+}
+
 void FlushFile(const Descriptor& file)
 {
     if (fsync(file.Get()) != 0)
@@ -496,6 +503,8 @@ void InputFile::CheckUnchanged() const
 // A file opened for reading can be flushed all the same; one whose bytes are on disk already costs little.
 void InputFile::Flush() { FlushFile(*impl_->file); }
 
+void InputFile::WriteOut() { WriteOutFile(*impl_->file); }
+
 struct OutputFile::Impl {
     Place place;
     std::unique_ptr<Descriptor> file;
@@ -538,6 +547,8 @@ void OutputFile::Write(const char* data, std::size_t count)
 
 // Errors are left to Flush, which meets them again.
 void OutputFile::StartWriteOut() { sync_file_range(impl_->file->Get(), 0, 0, SYNC_FILE_RANGE_WRITE); }
+
+void OutputFile::WriteOut() { WriteOutFile(*impl_->file); }
 
 void OutputFile::Flush() { FlushFile(*impl_->file); }
 

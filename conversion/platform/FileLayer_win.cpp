@@ -256,6 +256,8 @@ void InputFile::CheckUnchanged() const {}
 // can only read the file.
 void InputFile::Flush() {}
 
+void InputFile::WriteOut() {}
+
 struct OutputFile::Impl {
     std::unique_ptr<Handle> file;
     bool deletable = false;  // opened with the right to delete it: a failed run can remove it
@@ -313,6 +315,8 @@ void OutputFile::Write(const char* data, std::size_t count)
 
 // Windows writes out on its own; FlushFileBuffers waits for it.
 void OutputFile::StartWriteOut() {}
+
+void OutputFile::WriteOut() { Flush(); }
 
 void OutputFile::Flush()
 {

@@ -129,8 +129,12 @@ ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink&
     if (!options.allowOwnerChange && !input.OwnerCanBeKept())
         throw EInOutError(InvalidOwnerCode, reportPath);
     const NativeString backupPath = BackupFileName(reportPath);
-    // The original's bytes are on disk before its name changes, so that the backup outlives a power cut.
-    input.Flush();
+    // The original's bytes are on disk before its name changes, so that the backup outlives a power cut; in
+    // a batch the group's flush makes them stable with the converted files.
+    if (options.flushLater)
+        input.WriteOut();
+    else
+        input.Flush();
     input.RenameNoReplace(backupPath);
     bool outputLeft = false;
     try {

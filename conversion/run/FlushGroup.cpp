@@ -39,15 +39,18 @@ void Attempt(std::optional<EInOutError>& failure, Step step)
 
 }  // namespace
 
-// Flushes the folder of the files [begin, end), which share it, through the last of them that has not
-// failed; its failure fails them all.
+// Flushes the last of the files [begin, end), which share a folder, that has not failed, then the folder:
+// this makes all of them stable, written out before. Its failure fails them all.
 void FlushGroup::FlushFolderOf(std::size_t begin, std::size_t end)
 {
     for (std::size_t k = end; k-- > begin;) {
         if (waiting_[k].failure)
             continue;
         std::optional<EInOutError> folderFailure;
-        Attempt(folderFailure, [&] { waiting_[k].file->FlushFolder(); });
+        Attempt(folderFailure, [&] {
+            waiting_[k].file->Flush();
+            waiting_[k].file->FlushFolder();
+        });
         for (std::size_t i = begin; folderFailure && i < end; ++i) {
             if (!waiting_[i].failure)
                 waiting_[i].failure = folderFailure;
@@ -59,7 +62,7 @@ void FlushGroup::FlushFolderOf(std::size_t begin, std::size_t end)
 std::vector<std::optional<EInOutError>> FlushGroup::Flush()
 {
     for (Waiting& entry : waiting_)
-        Attempt(entry.failure, [&] { entry.file->Flush(); });
+        Attempt(entry.failure, [&] { entry.file->WriteOut(); });
     std::size_t first = 0;
     for (std::size_t i = 0; i < waiting_.size(); ++i) {
         const bool folderGoesOn = i + 1 < waiting_.size() && waiting_[i + 1].file->InSameFolderAs(*waiting_[i].file);

@@ -13,8 +13,8 @@ class OutputFile;
 
 // Converted files whose flush to stable storage a batch makes together: one flush per file in turn would
 // wait for the disk once per file. Each file comes in open and written, its write-out started; Flush then
-// finds most of its bytes on disk already, and flushes each folder once for all its files. A file is only
-// done once Flush has passed for it.
+// waits for each file's write-out, and makes them stable with one flush of a file and of the folder per
+// folder (see OutputFile::WriteOut). A file is only done once Flush has passed for it.
 class FlushGroup {
 public:
     FlushGroup();

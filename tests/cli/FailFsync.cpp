@@ -1,12 +1,13 @@
-// A stand-in for a disk that loses a write: loaded with LD_PRELOAD, fsync fails with EIO, as the system
-// reports a write it could not put on the disk, for descriptors whose file or folder has the name in
-// JAROKONV_TEST_FAIL_FSYNC ("NAME", the last part of its path): for every one, or with "NAME:N" from the
-// Nth fsync of that name on (the first is 1).
+// A stand-in for a disk that loses a write: loaded with LD_PRELOAD, fsync and a sync_file_range that waits
+// for the write fail with EIO, as the system reports a write it could not put on the disk, for descriptors
+// whose file or folder has the name in JAROKONV_TEST_FAIL_FSYNC ("NAME", the last part of its path): every
+// one, or with "NAME:N" from the Nth such call for that name on (the first is 1).
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -31,6 +32,17 @@ bool NamedToFail(int descriptor)
 }
 
 }  // namespace
+
+extern "C" int sync_file_range(int descriptor, off64_t offset, off64_t count, unsigned int flags)
+{
+    using SyncFileRange = int (*)(int, off64_t, off64_t, unsigned int);
+    static const SyncFileRange realSyncFileRange = reinterpret_cast<SyncFileRange>(dlsym(RTLD_NEXT, "sync_file_range"));
+    if ((flags & SYNC_FILE_RANGE_WAIT_AFTER) != 0 && NamedToFail(descriptor)) {
+        errno = EIO;
+        return -1;
+    }
+    return realSyncFileRange(descriptor, offset, count, flags);
+}
 
 extern "C" int fsync(int descriptor)
 {
