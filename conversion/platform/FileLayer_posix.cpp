@@ -509,7 +509,17 @@ struct OutputFile::Impl {
     Place place;
     std::unique_ptr<Descriptor> file;
     struct stat status;
+    off_t written = 0;
+    off_t writeOutFrom = 0;  // where the bytes begin whose write-out has not been started
 };
+
+namespace {
+
+// A large file's write-out is started a piece at a time while it is written, so that the disk works while
+// the run converts, and the flush at the end waits only for the last piece.
+const off_t WriteOutPiece = 8 << 20;
+
+}  // namespace
 
 // A failure after the file was created closes it on the way out (impl_ goes with the constructor).
 OutputFile::OutputFile(const NativeString& path, const InputFile& original, bool ownerMayChange)
@@ -542,11 +552,19 @@ void OutputFile::Write(const char* data, std::size_t count)
         }
         data += written;
         count -= static_cast<std::size_t>(written);
+        impl_->written += written;
     }
+    if (impl_->written - impl_->writeOutFrom >= WriteOutPiece)
+        StartWriteOut();
 }
 
-// Errors are left to Flush, which meets them again.
-void OutputFile::StartWriteOut() { sync_file_range(impl_->file->Get(), 0, 0, SYNC_FILE_RANGE_WRITE); }
+// Errors are left to WriteOut and Flush, which meet them again.
+void OutputFile::StartWriteOut()
+{
+    sync_file_range(impl_->file->Get(), impl_->writeOutFrom, impl_->written - impl_->writeOutFrom,
+                    SYNC_FILE_RANGE_WRITE);
+    impl_->writeOutFrom = impl_->written;
+}
 
 void OutputFile::WriteOut() { WriteOutFile(*impl_->file); }
 
