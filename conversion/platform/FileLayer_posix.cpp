@@ -26,6 +26,7 @@
 #include <fcntl.h>  // sync_file_range
 #include <linux/capability.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -172,8 +173,40 @@ void FlushFile(const Descriptor& file)
     ReportFlushed(file.Path());
 }
 
-// The place of `path`; the folder is `known`'s when the path names the same folder, else opened here. A
-// path ending in a separator names no file: refused with 5, as opening a folder as a file is.
+// The folder the last file was found in, kept for the next one: a batch names the files of a folder one
+// after the other. It is taken again only while its path still names it, which is what opening the path
+// anew would give; held open, it cannot be removed and its number given to another folder meanwhile.
+class LastFolder {
+public:
+    std::shared_ptr<Descriptor> Open(const std::string& folderPath, const NativeString& path)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        struct stat named;
+        if (folder_ && folderPath == folderPath_ && stat(folderPath.c_str(), &named) == 0 && SameFile(named, status_))
+            return folder_;
+        auto folder = std::make_shared<Descriptor>(OpenFolder(folderPath), path);
+        if (folder->Get() < 0)
+            ThrowLastError(path);
+        if (fstat(folder->Get(), &status_) == 0) {
+            folder_ = folder;
+            folderPath_ = folderPath;
+        } else {
+            folder_.reset();
+        }
+        return folder;
+    }
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<Descriptor> folder_;
+    std::string folderPath_;
+    struct stat status_;
+};
+
+LastFolder lastFolder;
+
+// The place of `path`; the folder is `known`'s when the path names the same folder. A path ending in a
+// separator names no file: refused with 5, as opening a folder as a file is.
 Place PlaceOf(const NativeString& path, const Place* known)
 {
     if (!path.empty() && IsFolderSeparator(path.back()))
@@ -181,13 +214,10 @@ Place PlaceOf(const NativeString& path, const Place* known)
     Place place;
     place.folderPath = FolderPart(path);
     place.name = NameAfterLastSeparator(path);
-    if (known && known->folderPath == place.folderPath) {
+    if (known && known->folderPath == place.folderPath)
         place.folder = known->folder;
-    } else {
-        place.folder = std::make_shared<Descriptor>(OpenFolder(place.folderPath), path);
-        if (place.folder->Get() < 0)
-            ThrowLastError(path);
-    }
+    else
+        place.folder = lastFolder.Open(place.folderPath, path);
     return place;
 }
 
@@ -292,6 +322,8 @@ std::string AttributeNames(const Descriptor& file)
                 return std::string();
             ThrowLastError(file.Path());
         }
+        if (size == 0)
+            return std::string();
         std::string names(static_cast<std::size_t>(size), '\0');
         const ssize_t read = flistxattr(file.Get(), &names[0], names.size());
         if (read >= 0) {
@@ -328,9 +360,9 @@ void TakeOwningGroupRights(std::string& accessList)
 // user attributes. Group rights only when the group is the original's, so that the file never opens to
 // users the original kept out; nothing from the folder's default list, which the system added at creation.
 // The file was created 0600, and a default list's entries are masked by that, so it is never wider than
-// the original, even for a moment.
-void GiveAccessOf(const Descriptor& original, const struct stat& originalStatus, const Descriptor& file,
-                  bool ownerMayChange)
+// the original, even for a moment. Returns the file's status as its owner and group were set.
+struct stat GiveAccessOf(const Descriptor& original, const struct stat& originalStatus, const Descriptor& file,
+                         bool ownerMayChange)
 {
     // Only root may give a file away; anyone may choose one of their own groups. Refusals are expected.
     if (fchown(file.Get(), originalStatus.st_uid, originalStatus.st_gid) != 0 &&
@@ -365,6 +397,7 @@ void GiveAccessOf(const Descriptor& original, const struct stat& originalStatus,
         if (const std::optional<std::string> value = AttributeOf(original, name.c_str()))
             SetAttribute(file, name, *value);
     }
+    return status;
 }
 
 }  // namespace
@@ -476,8 +509,9 @@ std::size_t InputFile::Read(char* buffer, std::size_t capacity)
     for (;;) {
         const ssize_t count = read(impl_->file->Get(), buffer, capacity);
         if (count >= 0) {
-            // A writer waits for a broken lease to be given up: this run fails at once and lets it go on.
-            if (impl_->leased && impl_->Changed())
+            // A writer waits for a broken lease to be given up: this run fails at once and lets it go on. The
+            // end of the file brings no bytes to doubt, and Close asks right after.
+            if (count > 0 && impl_->leased && impl_->Changed())
                 throw EInOutError(SharingViolationCode, impl_->file->Path());
             bytesRead_ += static_cast<std::uint64_t>(count);
             return static_cast<std::size_t>(count);
@@ -535,8 +569,8 @@ OutputFile::OutputFile(const NativeString& path, const InputFile& original, bool
         ThrowLastError(path);
     }
     LockShared(*impl_->file);
-    GiveAccessOf(*original.impl_->file, original.impl_->status, *impl_->file, ownerMayChange);
-    impl_->status = StatusOf(*impl_->file);
+    // Its device and number, all that is asked of it later, stay as they were when its owner was set.
+    impl_->status = GiveAccessOf(*original.impl_->file, original.impl_->status, *impl_->file, ownerMayChange);
 }
 
 OutputFile::~OutputFile() = default;
