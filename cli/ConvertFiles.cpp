@@ -159,20 +159,31 @@ int RunFileTasks(const std::vector<FileTask>& tasks, FlushGroup* flushes)
     return printer.Status();
 }
 
+namespace {
+
+// A file left alone, with why, and how to convert it all the same.
+TaskOutcome SkippedOutcome(const NativeString& reason)
+{
+    TaskOutcome skipped;
+    skipped.notes.push_back(NATIVE_TEXT("skipped: ") + reason + NATIVE_TEXT(" (use --force to convert it)"));
+    return skipped;
+}
+
+}  // namespace
+
 int ConvertFiles(const std::vector<NativeString>& names, const ConvertFunction& convert, const SkipCheck& skip,
                  FlushGroup* flushes)
 {
     const std::vector<FileTask> tasks = TasksForFiles(names, [&convert, &skip](const NativeString& path) {
         return FileTask{path, [&convert, &skip, path](ProgressSink& progress) -> TaskOutcome {
                             if (skip) {
-                                if (const std::optional<NativeString> reason = skip(path)) {
-                                    TaskOutcome skipped;
-                                    skipped.notes.push_back(NATIVE_TEXT("skipped: ") + *reason +
-                                                            NATIVE_TEXT(" (use --force to convert it)"));
-                                    return skipped;
-                                }
+                                if (const std::optional<NativeString> reason = skip(path))
+                                    return SkippedOutcome(*reason);
                             }
-                            return ConvertedOutcome(path, convert(path, progress), BackupFileName(path));
+                            const ConversionResult result = convert(path, progress);
+                            if (result.leftAloneFor)
+                                return SkippedOutcome(*result.leftAloneFor);
+                            return ConvertedOutcome(path, result, BackupFileName(path));
                         }};
     });
     return RunFileTasks(tasks, flushes);

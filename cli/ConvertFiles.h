@@ -54,8 +54,9 @@ TaskOutcome ConvertedOutcome(const NativeString& writtenPath, const ConversionRe
 // failed flush fails its task.
 int RunFileTasks(const std::vector<FileTask>& tasks, FlushGroup* flushes = nullptr);
 
-// Converts each file in order with `convert`, unless `skip` (when given) names a reason not to; the
-// completion line for each converted file. The names are expanded first (see TasksForFiles). `flushes`
+// Converts each file in order with `convert`, unless `skip` (when given) names a reason not to, or the
+// conversion left the file alone for a reason of its own (leftAloneFor); the completion line for each
+// converted file. The names are expanded first (see TasksForFiles). `flushes`
 // is the group `convert` hands its files to, if any.
 int ConvertFiles(const std::vector<NativeString>& names, const ConvertFunction& convert,
                  const SkipCheck& skip = SkipCheck(), FlushGroup* flushes = nullptr);

@@ -20,26 +20,29 @@ public:
 
 }  // namespace
 
-std::optional<NativeString> ReasonToSkip(const NativeString& reportPath, RunBlocks& blocks)
+std::optional<NativeString> ReasonToSkipByName(const NativeString& reportPath)
 {
-    NoProgress progress;
-    RefuseStoppedRun(reportPath, false, progress, blocks);
+    RefuseStoppedRunByName(reportPath);
     if (IsBackupFileName(reportPath))
         return NativeString(NATIVE_TEXT("a backup"));
-    const BackupComparison comparison = CompareWithBackup(reportPath, progress, blocks);
-    switch (comparison.state) {
-    case BackupState::Matches:
-        return NativeString(NATIVE_TEXT("converted already"));
-    case BackupState::Incomplete:
-        throw std::runtime_error(ToUtf8(IncompleteConversionText(reportPath, comparison.check)));
-    case BackupState::Differs:
+    return std::nullopt;
+}
+
+std::optional<NativeString> ReasonToSkipByContent(InputFile& report, const NativeString& reportPath, RunBlocks& blocks)
+{
+    NoProgress progress;
+    if (NameIsTaken(BackupFileName(reportPath))) {
+        const ConversionCheck check = CompareOpenReportWithBackup(report, reportPath, progress, blocks);
+        if (check.matches)
+            return NativeString(NATIVE_TEXT("converted already"));
+        if (check.incomplete)
+            throw std::runtime_error(ToUtf8(IncompleteConversionText(reportPath, check)));
         return std::nullopt;  // the conversion fails on the backup's name (183), which says what to check
-    case BackupState::NoBackup:
-    case BackupState::ReportMissing:
-        break;
     }
     // Without a backup only the report itself can tell.
-    if (LooksConverted(SummarizeReportFile(reportPath, progress, blocks, SummaryExtent::UntilARecordIsNotConverted)))
+    const ReportSummary summary =
+        SummarizeOpenReport(report, reportPath, progress, blocks, SummaryExtent::UntilARecordIsNotConverted);
+    if (LooksConverted(summary))
         return NativeString(NATIVE_TEXT("looks converted already"));
     return std::nullopt;
 }

@@ -25,7 +25,7 @@ NativeString IncompleteConversionText(const NativeString& reportPath, const Conv
            RestoreHint(reportPath);
 }
 
-void RefuseStoppedRun(const NativeString& path, bool compareWithBackup, ProgressSink& progress, RunBlocks& blocks)
+void RefuseStoppedRunByName(const NativeString& path)
 {
     if (IsBackupFileName(path)) {
         const NativeString reportPath = ReportFileNameOf(path);
@@ -39,9 +39,13 @@ void RefuseStoppedRun(const NativeString& path, bool compareWithBackup, Progress
         if (NameIsTaken(backupPath))
             Refuse(NATIVE_TEXT("missing, but its backup ") + backupPath +
                    NATIVE_TEXT(" is there: a conversion was stopped; ") + RestoreHint(path));
-        return;
     }
-    if (!compareWithBackup)
+}
+
+void RefuseStoppedRun(const NativeString& path, bool compareWithBackup, ProgressSink& progress, RunBlocks& blocks)
+{
+    RefuseStoppedRunByName(path);
+    if (!compareWithBackup || IsBackupFileName(path) || !NameIsTaken(path))
         return;
     const BackupComparison comparison = CompareWithBackup(path, progress, blocks);
     if (comparison.state == BackupState::Incomplete)

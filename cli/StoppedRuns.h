@@ -15,8 +15,11 @@ NativeString IncompleteConversionText(const NativeString& reportPath, const Conv
 
 // Fails (std::runtime_error, with the text and the hint) when `path` is one name of a pair a stopped run
 // left without its report: a backup name whose report is missing, or a missing report whose backup is
-// there. With `compareWithBackup`, a report is also compared with the conversion of its backup, and an
-// incomplete conversion fails the same way.
+// there. Reads no file.
+void RefuseStoppedRunByName(const NativeString& path);
+
+// The same, and with `compareWithBackup`, a report is also compared with the conversion of its backup, and
+// an incomplete conversion fails the same way.
 void RefuseStoppedRun(const NativeString& path, bool compareWithBackup, ProgressSink& progress, RunBlocks& blocks);
 
 #endif

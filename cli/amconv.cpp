@@ -259,9 +259,13 @@ int RunAmconv(const std::vector<NativeString>& arguments)
     ConvertOptions options;
     options.allowOwnerChange = command.allowOwnerChange;
     options.flushLater = &flushes;
+    if (!command.force) {
+        options.leaveAloneIf = [&blocks](InputFile& report, const NativeString& path) {
+            return ReasonToSkipByContent(report, path, blocks);
+        };
+    }
     const ConvertFunction convert = [&blocks, &options](const NativeString& path, ProgressSink& progress) {
         return ConvertReportFile(path, progress, blocks, options);
     };
-    const SkipCheck skip = [&blocks](const NativeString& path) { return ReasonToSkip(path, blocks); };
-    return ConvertFiles(command.names, convert, command.force ? SkipCheck() : skip, &flushes);
+    return ConvertFiles(command.names, convert, command.force ? SkipCheck() : ReasonToSkipByName, &flushes);
 }

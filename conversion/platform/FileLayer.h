@@ -48,6 +48,8 @@ public:
     std::size_t Read(char* buffer, std::size_t capacity);
     // How many bytes Read has returned so far.
     std::uint64_t BytesRead() const { return bytesRead_; }
+    // Reads again from the start: a batch looks at a report and then converts it through one open.
+    void Rewind();
     void Close();
     // Fails with SharingViolationCode when another program may have written the file while it was open
     // (until Close, or until now; before its rename too). On Windows nobody can.

@@ -521,6 +521,13 @@ std::size_t InputFile::Read(char* buffer, std::size_t capacity)
     }
 }
 
+void InputFile::Rewind()
+{
+    if (lseek(impl_->file->Get(), 0, SEEK_SET) != 0)
+        ThrowLastError(impl_->file->Path());
+    bytesRead_ = 0;
+}
+
 void InputFile::Close()
 {
     if (impl_->file->Get() >= 0)

@@ -247,6 +247,14 @@ std::size_t InputFile::Read(char* buffer, std::size_t capacity)
     return count;
 }
 
+void InputFile::Rewind()
+{
+    LARGE_INTEGER start = {};
+    if (!SetFilePointerEx(impl_->file->Get(), start, nullptr, FILE_BEGIN))
+        ThrowLastError(impl_->file->Path());
+    bytesRead_ = 0;
+}
+
 void InputFile::Close() { impl_->file->Close(); }
 
 // Read sharing only: nobody could write the file while it was open.

@@ -125,6 +125,13 @@ ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink&
 {
     CheckPathLength(reportPath);
     InputFile input(reportPath);
+    if (options.leaveAloneIf) {
+        ConversionResult leftAlone;
+        leftAlone.leftAloneFor = options.leaveAloneIf(input, reportPath);
+        if (leftAlone.leftAloneFor)
+            return leftAlone;
+        input.Rewind();
+    }
     // Converted, the report would belong to whoever runs this, and its owner could lose it.
     if (!options.allowOwnerChange && !input.OwnerCanBeKept())
         throw EInOutError(InvalidOwnerCode, reportPath);

@@ -6,9 +6,11 @@
 #include "run/RunBlocks.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class FlushGroup;
+class InputFile;
 
 // What a run read beyond the text it converted: the 0x1A where the text ended (counted from the file's
 // start, as --info gives it) and how many bytes followed that mark; they are not converted and stay only in
@@ -16,6 +18,8 @@ class FlushGroup;
 struct ConversionResult {
     std::optional<std::uint64_t> endMarkOffset;
     std::uint64_t bytesAfterEndMark = 0;
+    // Why the report was left alone, when the caller's leaveAloneIf gave a reason: then nothing changed.
+    std::optional<NativeString> leftAloneFor;
 };
 
 // What a caller may allow a run beyond its defaults.
@@ -29,6 +33,10 @@ struct ConvertOptions {
     // FlushGroup): the run is then done only once that flush has passed. Without one, the run flushes it
     // itself before it returns.
     FlushGroup* flushLater = nullptr;
+    // Looks at the open report (opened from reportPath) before anything changes, and names a reason to leave
+    // it alone, or nothing. It reads through the report, which the run then reads again from its start: a
+    // batch's look at what a report holds costs no open of its own.
+    std::function<std::optional<NativeString>(InputFile& report, const NativeString& reportPath)> leaveAloneIf;
 };
 
 // Converts the report at reportPath in place: renames it to its backup name, reads the backup and writes

@@ -111,6 +111,14 @@ ReportSummary SummarizeReportFile(const NativeString& reportPath, ProgressSink& 
 {
     CheckPathLength(reportPath);
     InputFile input(reportPath);
+    const ReportSummary summary = SummarizeOpenReport(input, reportPath, progress, blocks, extent);
+    input.Close();
+    return summary;
+}
+
+ReportSummary SummarizeOpenReport(InputFile& input, const NativeString& reportPath, ProgressSink& progress,
+                                  RunBlocks& blocks, SummaryExtent extent)
+{
     progress.SetMaximum(ProgressMaximumFor(input.Size()));
 
     ReportSummary summary;
@@ -124,6 +132,5 @@ ReportSummary SummarizeReportFile(const NativeString& reportPath, ProgressSink& 
         return !toFirstUnconverted || summary.convertedRecords == summary.records;
     });
     lines.Finish(lineCount, reader.EndMarkOffset());
-    input.Close();
     return summary;
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 
+class InputFile;
+
 // What a report holds, read by the same rules as a conversion: its lines, how far its records already
 // look converted, and the line breaks and end mark that a conversion would change.
 struct ReportSummary {
@@ -45,5 +47,8 @@ enum class SummaryExtent { WholeFile, UntilARecordIsNotConverted };
 // failed file operation.
 ReportSummary SummarizeReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks,
                                   SummaryExtent extent = SummaryExtent::WholeFile);
+// The same, on a report the caller opened from reportPath; reads it from where it is, and leaves it open.
+ReportSummary SummarizeOpenReport(InputFile& report, const NativeString& reportPath, ProgressSink& progress,
+                                  RunBlocks& blocks, SummaryExtent extent = SummaryExtent::WholeFile);
 
 #endif

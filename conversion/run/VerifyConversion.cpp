@@ -56,8 +56,14 @@ ConversionCheck CheckConversion(ByteSource& original, std::uint64_t originalSize
 ConversionCheck VerifyReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks)
 {
     CheckPathLength(reportPath);
-    const NativeString backupPath = BackupFileName(reportPath);
     InputFile converted(reportPath);
+    return CompareOpenReportWithBackup(converted, reportPath, progress, blocks);
+}
+
+ConversionCheck CompareOpenReportWithBackup(InputFile& converted, const NativeString& reportPath,
+                                            ProgressSink& progress, RunBlocks& blocks)
+{
+    const NativeString backupPath = BackupFileName(reportPath);
     InputFile original(backupPath);
     SourceFile<InputFile> convertedSource(converted);
     SourceFile<InputFile> originalSource(original);

@@ -5,6 +5,7 @@
 #include "pipeline/ConvertedFileComparison.h"
 #include "base/NativeString.h"
 #include "base/ProgressSink.h"
+#include "platform/FileLayer.h"
 #include "rules/RecordRules.h"
 #include "run/RunBlocks.h"
 
@@ -26,6 +27,9 @@ ConversionCheck CheckConversion(
 // where they differ. Changes nothing. Throws EInOutError at the first failed file operation (2 when there
 // is no backup).
 ConversionCheck VerifyReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks);
+// The same for a report open already, read from where it stands (its start, for a whole comparison).
+ConversionCheck CompareOpenReportWithBackup(InputFile& converted, const NativeString& reportPath,
+                                            ProgressSink& progress, RunBlocks& blocks);
 
 // How a report stands against its backup, as a re-run, --info and --verify tell it.
 enum class BackupState {
