@@ -51,8 +51,8 @@ int ReportInterruption(const NativeString& path = NativeString(), const FileFail
 
 // Flushing files together saves most of what one flush per file costs; a line waits at most this long (or
 // for this many files, each held open until then).
-const std::size_t FilesPerFlush = 64;
-const std::chrono::milliseconds LongestWaitForFlush(500);
+const std::size_t FilesPerFlush = 256;
+const std::chrono::milliseconds LongestWaitForFlush(1000);
 
 // One task's result, printed once every file it wrote is on stable storage.
 struct TaskResult {
