@@ -49,9 +49,8 @@ int ReportInterruption(const NativeString& path = NativeString(), const FileFail
     return InterruptionStatus();
 }
 
-// Flushing files together saves most of what one flush per file costs; a line waits at most this long (or
-// for this many files, each held open until then).
-const std::size_t FilesPerFlush = 256;
+// Flushing files together saves most of what one flush per file costs; a line waits at most this long, or
+// until the group is full (its files are held open until then).
 const std::chrono::milliseconds LongestWaitForFlush(1000);
 
 // One task's result, printed once every file it wrote is on stable storage.
@@ -72,8 +71,7 @@ public:
         if (result.awaitsFlush && waitingSince_ == Clock::time_point())
             waitingSince_ = Clock::now();
         held_.push_back(std::move(result));
-        const bool flushDue =
-            flushes_ && (flushes_->Size() >= FilesPerFlush || Clock::now() - waitingSince_ >= LongestWaitForFlush);
+        const bool flushDue = flushes_ && (flushes_->Full() || Clock::now() - waitingSince_ >= LongestWaitForFlush);
         if (!flushes_ || flushes_->Size() == 0 || flushDue)
             PrintAll();
     }

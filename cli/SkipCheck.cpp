@@ -32,7 +32,9 @@ std::optional<NativeString> ReasonToSkipByContent(InputFile& report, const Nativ
 {
     NoProgress progress;
     if (NameIsTaken(BackupFileName(reportPath))) {
-        const ConversionCheck check = CompareOpenReportWithBackup(report, reportPath, progress, blocks);
+        // Passed over as done, the pair must be as durable as a conversion reported done.
+        const ConversionCheck check =
+            CompareOpenReportWithBackup(report, reportPath, progress, blocks, MatchingPair::PutOnStableStorage);
         if (check.matches)
             return NativeString(NATIVE_TEXT("converted already"));
         if (check.incomplete)

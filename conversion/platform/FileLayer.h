@@ -23,6 +23,10 @@ void CheckPathLength(const NativeString& path);
 // what to say, never for safety: every operation that acts on a file checks again on the file itself.
 bool NameIsTaken(const NativeString& path);
 
+// How many files this process may hold open at once (on POSIX its descriptor limit; on Windows no limit
+// a run could meet). A batch that holds files open keeps well below it.
+std::size_t OpenFilesAllowed();
+
 // A regular file opened for reading. Anything else (a folder, a path ending in a separator, a device, a
 // FIFO, a socket) is refused with AccessDeniedCode without being opened, so nothing blocks and nothing is
 // changed; a file that another program has open for writing is refused with SharingViolationCode. Others may
@@ -61,6 +65,8 @@ public:
     // Writes the file's bytes that are not on the disk yet and waits for them, but leaves the disk's own
     // flush to a later one (POSIX; see OutputFile::WriteOut); on Windows it does nothing.
     void WriteOut();
+    // Puts the entries of the file's folder on stable storage (POSIX; on Windows it does nothing, as Flush).
+    void FlushFolder();
 
 private:
     friend class OutputFile;

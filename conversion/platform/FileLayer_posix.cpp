@@ -21,6 +21,7 @@
 #include "platform/PosixFileHelpers.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>   // renameat2
 #include <fcntl.h>  // sync_file_range
@@ -29,6 +30,7 @@
 #include <mutex>
 #include <optional>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -408,6 +410,14 @@ bool NameIsTaken(const NativeString& path)
     return lstat(path.c_str(), &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
+std::size_t OpenFilesAllowed()
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return SIZE_MAX;
+    return static_cast<std::size_t>(limit.rlim_cur);
+}
+
 void CheckPathLength(const NativeString& path)
 {
     if (Utf8CharacterCount(path) > MaximumPathLength)
@@ -545,6 +555,8 @@ void InputFile::CheckUnchanged() const
 void InputFile::Flush() { FlushFile(*impl_->file); }
 
 void InputFile::WriteOut() { WriteOutFile(*impl_->file); }
+
+void InputFile::FlushFolder() { FlushFolderOf(impl_->place, *impl_->file); }
 
 struct OutputFile::Impl {
     Place place;

@@ -10,6 +10,7 @@
 #include "platform/FlushWatcher.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <windows.h>
@@ -113,6 +114,9 @@ DWORD ClampedCount(std::size_t count)
 }
 
 }  // namespace
+
+// Handles are limited only by memory, millions of them.
+std::size_t OpenFilesAllowed() { return SIZE_MAX; }
 
 bool NameIsTaken(const NativeString& path)
 {
@@ -265,6 +269,8 @@ void InputFile::CheckUnchanged() const {}
 void InputFile::Flush() {}
 
 void InputFile::WriteOut() {}
+
+void InputFile::FlushFolder() {}
 
 struct OutputFile::Impl {
     std::unique_ptr<Handle> file;

@@ -9,20 +9,12 @@
 #include "rules/RecordRules.h"
 #include "run/ConverterChoice.h"
 #include "run/FlushGroup.h"
+#include "run/HeldConversion.h"
 #include "run/RunBlocks.h"
 
 #include <memory>
 
 namespace {
-
-// What a run does with the file it writes: in place it must keep the report's owner unless allowed; a new
-// file may belong to whoever runs the conversion. Its flush is the run's own, or left to a batch's group;
-// should it fail there, the original is at `keptAs`.
-struct OutputRules {
-    bool ownerMayChange;
-    FlushGroup* flushLater;
-    NativeString keptAs;
-};
 
 // Converts every line of the input into the output. Both stay open: the run's checks and its undo act on
 // the very files it holds.
@@ -47,67 +39,50 @@ ConversionResult ConvertLines(InputFile& input, OutputFile& output, RecordLayout
     return result;
 }
 
-// Converts an open input into a new file at outputPath, which gets the input's access rights; closes the
-// output once it and its folder are on stable storage (or hands it to the batch's group for that), and the
-// input once nothing can fail any more. On POSIX nothing stops another program from writing a file that a
-// run reads, or from removing or replacing the file it wrote, and a run that lost bytes must not pass: it
-// fails with 100 when the input did not hold the bytes its size promised, with 32 when the input may have
-// been written while it was open or the output's name no longer names it. When it fails, the output is
-// removed again while its name still names it; `outputLeft` says when it could not be.
-ConversionResult ConvertInto(InputFile& input, const NativeString& outputPath, RecordLayout layout,
-                             ProgressSink& progress, RunBlocks& blocks, const OutputRules& rules, bool& outputLeft)
+// Converts the held original into a new file at outputPath, which gets the original's access rights. On
+// POSIX nothing stops another program from writing a file that a run reads, or from removing or replacing
+// the file it wrote, and a run that lost bytes must not pass: it fails with 100 when the original did not
+// hold the bytes its size promised, with 32 when it may have been written while it was open or the new
+// file's name no longer names it. Then the run is done once the new file and its folder are on stable
+// storage and both files are closed; with `flushLater` the batch's group takes both over for that.
+ConversionResult ConvertInto(HeldConversion& held, const NativeString& outputPath, RecordLayout layout,
+                             ProgressSink& progress, RunBlocks& blocks, bool ownerMayChange, FlushGroup* flushLater)
 {
-    outputLeft = false;
+    InputFile& input = held.Original();
     const std::uint64_t size = input.Size();
     progress.SetMaximum(ProgressMaximumFor(size));
-    auto output = std::make_unique<OutputFile>(outputPath, input, rules.ownerMayChange);
-    try {
-        const ConversionResult result = ConvertLines(input, *output, layout, progress, blocks);
-        if (input.BytesRead() != size)
-            throw EInOutError(ReadBeyondEndCode);
-        input.CheckUnchanged();
-        output->CheckStillNamed();
-        if (rules.flushLater) {
-            output->StartWriteOut();
-            rules.flushLater->Add(std::move(output), rules.keptAs, rules.keptAs.empty());
-        } else {
-            output->Flush();
-            output->FlushFolder();
-            output->Close();
-        }
-        input.Close();
-        return result;
-    } catch (...) {
-        outputLeft = output && !output->Discard();
-        throw;
+    held.SetConverted(std::make_unique<OutputFile>(outputPath, input, ownerMayChange));
+    OutputFile& output = *held.Converted();
+    const ConversionResult result = ConvertLines(input, output, layout, progress, blocks);
+    if (input.BytesRead() != size)
+        throw EInOutError(ReadBeyondEndCode);
+    input.CheckUnchanged();
+    output.CheckStillNamed();
+    if (flushLater) {
+        output.StartWriteOut();
+        flushLater->Add(std::move(held));
+    } else {
+        output.Flush();
+        output.FlushFolder();
+        held.Close();
     }
+    return result;
 }
 
-// Undoes the run's rename after a failure: once the converted file is gone, the backup goes back under the
-// report's name, through the handle that holds it and never over another file. The failure, when it is a
-// file error, says where the original is then.
-void PutOriginalBack(InputFile& input, const NativeString& reportPath, const NativeString& backupPath, bool outputLeft,
-                     EInOutError* failure)
+// Runs `conversion` on `held`; any failure undoes it before it goes on, the error (when it is a file error)
+// saying where the original is then.
+template <typename Conversion>
+ConversionResult UndoneOnFailure(HeldConversion& held, Conversion conversion)
 {
-    int undoFailure = AlreadyExistsCode;  // the converted file still holds the name
-    if (!outputLeft) {
-        try {
-            input.RenameNoReplace(reportPath);
-            undoFailure = 0;
-        } catch (const EInOutError& error) {
-            undoFailure = error.Code();
-        } catch (...) {
-            undoFailure = NotEnoughMemoryCode;
-        }
+    try {
+        return conversion();
+    } catch (EInOutError& error) {
+        held.Undo(&error);
+        throw;
+    } catch (...) {
+        held.Undo(nullptr);
+        throw;
     }
-    if (failure == nullptr)
-        return;
-    if (undoFailure == 0) {
-        failure->SetOriginalBackAs(reportPath);
-        return;
-    }
-    failure->SetOriginalKeptAs(backupPath);
-    failure->SetUndoFailure(undoFailure, outputLeft ? reportPath : NativeString());
 }
 
 }  // namespace
@@ -124,38 +99,32 @@ ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink&
                                    const ConvertOptions& options)
 {
     CheckPathLength(reportPath);
-    InputFile input(reportPath);
+    auto input = std::make_unique<InputFile>(reportPath);
     if (options.leaveAloneIf) {
         ConversionResult leftAlone;
-        leftAlone.leftAloneFor = options.leaveAloneIf(input, reportPath);
+        leftAlone.leftAloneFor = options.leaveAloneIf(*input, reportPath);
         if (leftAlone.leftAloneFor)
             return leftAlone;
-        input.Rewind();
+        input->Rewind();
     }
     // Converted, the report would belong to whoever runs this, and its owner could lose it.
-    if (!options.allowOwnerChange && !input.OwnerCanBeKept())
+    if (!options.allowOwnerChange && !input->OwnerCanBeKept())
         throw EInOutError(InvalidOwnerCode, reportPath);
     const NativeString backupPath = BackupFileName(reportPath);
     // The original's bytes are on disk before its name changes, so that the backup outlives a power cut; in
     // a batch the group's flush makes them stable with the converted files.
     if (options.flushLater)
-        input.WriteOut();
+        input->WriteOut();
     else
-        input.Flush();
-    input.RenameNoReplace(backupPath);
-    bool outputLeft = false;
-    try {
+        input->Flush();
+    input->RenameNoReplace(backupPath);
+    HeldConversion held(std::move(input), reportPath);
+    return UndoneOnFailure(held, [&] {
         // A write just before the rename fails the run before anything is written.
-        input.CheckUnchanged();
-        return ConvertInto(input, reportPath, RecordLayoutFor(backupPath), progress, blocks,
-                           {options.allowOwnerChange, options.flushLater, backupPath}, outputLeft);
-    } catch (EInOutError& error) {
-        PutOriginalBack(input, reportPath, backupPath, outputLeft, &error);
-        throw;
-    } catch (...) {
-        PutOriginalBack(input, reportPath, backupPath, outputLeft, nullptr);
-        throw;
-    }
+        held.Original().CheckUnchanged();
+        return ConvertInto(held, reportPath, RecordLayoutFor(backupPath), progress, blocks, options.allowOwnerChange,
+                           options.flushLater);
+    });
 }
 
 ConversionResult ConvertIntoNewFile(const NativeString& inputPath, const NativeString& outputPath,
@@ -163,8 +132,8 @@ ConversionResult ConvertIntoNewFile(const NativeString& inputPath, const NativeS
 {
     CheckPathLength(inputPath);
     CheckPathLength(outputPath);
-    InputFile input(inputPath);
-    bool outputLeft = false;
-    return ConvertInto(input, outputPath, RecordLayoutFor(inputPath), progress, blocks,
-                       {true, flushLater, NativeString()}, outputLeft);
+    HeldConversion held(std::make_unique<InputFile>(inputPath), NativeString());
+    return UndoneOnFailure(held, [&] {
+        return ConvertInto(held, outputPath, RecordLayoutFor(inputPath), progress, blocks, true, flushLater);
+    });
 }

@@ -2,28 +2,23 @@
 
 #include "platform/FileLayer.h"
 
+#include <algorithm>
 #include <utility>
 
-struct FlushGroup::Waiting {
-    std::unique_ptr<OutputFile> file;
-    NativeString keptAs;
-    bool removeOnFailure;
-    std::optional<EInOutError> failure;
-};
-
-FlushGroup::FlushGroup() = default;
-
-// A group destroyed before its Flush (a batch that stopped on an exception) closes its files unflushed.
-FlushGroup::~FlushGroup() = default;
-
-void FlushGroup::Add(std::unique_ptr<OutputFile> file, const NativeString& keptAs, bool removeOnFailure)
-{
-    waiting_.push_back(Waiting{std::move(file), keptAs, removeOnFailure, std::nullopt});
-}
-
-std::size_t FlushGroup::Size() const { return waiting_.size(); }
-
 namespace {
+
+// What one waiting conversion may hold open at most: its two files and, in two folders, each folder.
+const std::size_t FilesPerConversion = 4;
+// Left to the rest of the batch: the standard streams, the next conversion's files and its look at a backup.
+const std::size_t FilesForTheRest = 32;
+
+std::size_t ConversionsThatFitTheLimit()
+{
+    const std::size_t allowed = OpenFilesAllowed();
+    if (allowed <= FilesForTheRest + FilesPerConversion)
+        return 1;
+    return (allowed - FilesForTheRest) / FilesPerConversion;
+}
 
 template <typename Step>
 void Attempt(std::optional<EInOutError>& failure, Step step)
@@ -39,6 +34,30 @@ void Attempt(std::optional<EInOutError>& failure, Step step)
 
 }  // namespace
 
+struct FlushGroup::Waiting {
+    HeldConversion conversion;
+    std::optional<EInOutError> failure;
+
+    OutputFile& Converted() { return *conversion.Converted(); }
+};
+
+FlushGroup::FlushGroup(std::size_t mostConversions)
+    : mostConversions_(std::max<std::size_t>(1, std::min(mostConversions, ConversionsThatFitTheLimit())))
+{
+}
+
+FlushGroup::~FlushGroup()
+{
+    for (Waiting& entry : waiting_)
+        entry.conversion.Undo(nullptr);
+}
+
+void FlushGroup::Add(HeldConversion conversion) { waiting_.push_back(Waiting{std::move(conversion), std::nullopt}); }
+
+std::size_t FlushGroup::Size() const { return waiting_.size(); }
+
+bool FlushGroup::Full() const { return waiting_.size() >= mostConversions_; }
+
 // Flushes the last of the files [begin, end), which share a folder, that has not failed, then the folder:
 // this makes all of them stable, written out before. Its failure fails them all.
 void FlushGroup::FlushFolderOf(std::size_t begin, std::size_t end)
@@ -48,8 +67,8 @@ void FlushGroup::FlushFolderOf(std::size_t begin, std::size_t end)
             continue;
         std::optional<EInOutError> folderFailure;
         Attempt(folderFailure, [&] {
-            waiting_[k].file->Flush();
-            waiting_[k].file->FlushFolder();
+            waiting_[k].Converted().Flush();
+            waiting_[k].Converted().FlushFolder();
         });
         for (std::size_t i = begin; folderFailure && i < end; ++i) {
             if (!waiting_[i].failure)
@@ -62,24 +81,22 @@ void FlushGroup::FlushFolderOf(std::size_t begin, std::size_t end)
 std::vector<std::optional<EInOutError>> FlushGroup::Flush()
 {
     for (Waiting& entry : waiting_)
-        Attempt(entry.failure, [&] { entry.file->WriteOut(); });
+        Attempt(entry.failure, [&] { entry.Converted().WriteOut(); });
     std::size_t first = 0;
     for (std::size_t i = 0; i < waiting_.size(); ++i) {
-        const bool folderGoesOn = i + 1 < waiting_.size() && waiting_[i + 1].file->InSameFolderAs(*waiting_[i].file);
+        const bool folderGoesOn =
+            i + 1 < waiting_.size() && waiting_[i + 1].Converted().InSameFolderAs(waiting_[i].Converted());
         if (!folderGoesOn) {
             FlushFolderOf(first, i + 1);
             first = i + 1;
         }
     }
     std::vector<std::optional<EInOutError>> outcomes;
+    outcomes.reserve(waiting_.size());
     for (Waiting& entry : waiting_) {
-        Attempt(entry.failure, [&] { entry.file->Close(); });
-        if (entry.failure) {
-            if (entry.removeOnFailure)
-                entry.file->Discard();
-            if (!entry.keptAs.empty())
-                entry.failure->SetOriginalKeptAs(entry.keptAs);
-        }
+        Attempt(entry.failure, [&] { entry.conversion.Close(); });
+        if (entry.failure)
+            entry.conversion.Undo(&*entry.failure);
         outcomes.push_back(entry.failure);
     }
     waiting_.clear();

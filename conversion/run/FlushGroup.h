@@ -2,40 +2,44 @@
 #define JAROKONV_FLUSH_GROUP_H
 
 #include "base/InOutError.h"
-#include "base/NativeString.h"
+#include "run/HeldConversion.h"
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <vector>
 
-class OutputFile;
-
-// Converted files whose flush to stable storage a batch makes together: one flush per file in turn would
-// wait for the disk once per file. Each file comes in open and written, its write-out started; Flush then
-// waits for each file's write-out, and makes them stable with one flush of a file and of the folder per
-// folder (see OutputFile::WriteOut). A file is only done once Flush has passed for it.
+// Conversions whose flush to stable storage a batch makes together: one flush per file in turn would wait
+// for the disk once per file. Each comes in with its files open and written, the converted file's write-out
+// started; Flush then waits for each file's write-out, and makes them stable with one flush of a file and
+// of the folder per folder (see OutputFile::WriteOut). A conversion is only done once Flush has passed for
+// it; one whose flush fails is undone, as any run that fails after its rename.
 class FlushGroup {
 public:
-    FlushGroup();
+    // At most `mostConversions` wait at once, and never so many that their open files come near the
+    // process's limit (OpenFilesAllowed): a batch never fails for want of a file handle.
+    explicit FlushGroup(std::size_t mostConversions = 256);
+    // A group given up before its Flush (a batch that stopped on an exception) undoes what waits: nothing
+    // was reported done that is not on stable storage.
     ~FlushGroup();
     FlushGroup(const FlushGroup&) = delete;
     FlushGroup& operator=(const FlushGroup&) = delete;
 
-    // Takes over a converted file, still open. `keptAs` is where the original is should its flush fail
-    // (empty when the original was never moved); `removeOnFailure` removes the file then, as a run that
-    // fails removes a new file it made.
-    void Add(std::unique_ptr<OutputFile> file, const NativeString& keptAs, bool removeOnFailure);
-    // How many files wait for Flush.
+    // Takes over a converted file and its original, both still open.
+    void Add(HeldConversion conversion);
+    // How many conversions wait for Flush.
     std::size_t Size() const;
-    // Flushes every file taken over since the last call, then their folders, and closes them. For each, in
-    // the order they came in: nothing when it is on stable storage, or the failure that stopped it.
+    // Whether it holds as many as it may: Flush is due before the next Add.
+    bool Full() const;
+    // Flushes every conversion taken over since the last call, then their folders, and closes them. For
+    // each, in the order they came in: nothing when it is on stable storage, or the failure that stopped
+    // it, the conversion undone and the failure saying where the original is.
     std::vector<std::optional<EInOutError>> Flush();
 
 private:
     struct Waiting;
     void FlushFolderOf(std::size_t begin, std::size_t end);
 
+    std::size_t mostConversions_;
     std::vector<Waiting> waiting_;
 };
 

@@ -61,7 +61,7 @@ ConversionCheck VerifyReportFile(const NativeString& reportPath, ProgressSink& p
 }
 
 ConversionCheck CompareOpenReportWithBackup(InputFile& converted, const NativeString& reportPath,
-                                            ProgressSink& progress, RunBlocks& blocks)
+                                            ProgressSink& progress, RunBlocks& blocks, MatchingPair pair)
 {
     const NativeString backupPath = BackupFileName(reportPath);
     InputFile original(backupPath);
@@ -73,6 +73,11 @@ ConversionCheck CompareOpenReportWithBackup(InputFile& converted, const NativeSt
     // A match is only as good as the two files were while they were read.
     converted.CheckUnchanged();
     original.CheckUnchanged();
+    if (check.matches && pair == MatchingPair::PutOnStableStorage) {
+        converted.Flush();
+        original.Flush();
+        converted.FlushFolder();
+    }
     return check;
 }
 
@@ -102,6 +107,15 @@ ConversionCheck RestoreReportFile(const NativeString& reportPath, ProgressSink& 
     if (!NameIsTaken(reportPath) && NameIsTaken(backupPath)) {
         InputFile backup(backupPath);
         backup.RenameNoReplace(reportPath);
+        // Done once the name is on stable storage; should that fail, the original is under the report's name
+        // all the same.
+        try {
+            backup.Flush();
+            backup.FlushFolder();
+        } catch (EInOutError& error) {
+            error.SetOriginalKeptAs(reportPath);
+            throw;
+        }
         return ConversionCheck();
     }
     const RecordLayout layout = RecordLayoutFor(backupPath);

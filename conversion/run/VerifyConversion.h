@@ -27,9 +27,13 @@ ConversionCheck CheckConversion(
 // where they differ. Changes nothing. Throws EInOutError at the first failed file operation (2 when there
 // is no backup).
 ConversionCheck VerifyReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks);
-// The same for a report open already, read from where it stands (its start, for a whole comparison).
+// The same for a report open already, read from where it stands (its start, for a whole comparison). With
+// PutOnStableStorage a matching pair is flushed, both files and their folder, before it is called a match:
+// a run killed before its flush leaves a pair that matches but may not outlive a power cut.
+enum class MatchingPair { LeaveAsItIs, PutOnStableStorage };
 ConversionCheck CompareOpenReportWithBackup(InputFile& converted, const NativeString& reportPath,
-                                            ProgressSink& progress, RunBlocks& blocks);
+                                            ProgressSink& progress, RunBlocks& blocks,
+                                            MatchingPair pair = MatchingPair::LeaveAsItIs);
 
 // How a report stands against its backup, as a re-run, --info and --verify tell it.
 enum class BackupState {

@@ -1309,20 +1309,109 @@ TEST(Amconv, FlushThatFailsFailsTheFileWithTheOriginalBack)
     }
 }
 
-TEST(Amconv, FlushThatFailsInABatchFailsThatFileAlone)
+// A batch flushes its files a group at a time, after their conversions returned: a file whose flush fails
+// there is undone all the same (its converted file removed, the original back under its name), and the
+// others of the group are converted and reported. A second run then converts what was undone.
+TEST(Amconv, FlushThatFailsInABatchUndoesThatFileAlone)
+{
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    const std::string converted = ReferenceConversion(sample, RecordLayout::EndPadded);
+    const struct {
+        const char* what;
+        std::string failing;  // see FailFsync.cpp
+        std::vector<std::string> undone;
+    } cases[] = {
+        // B.AMB's first flush is its original's write-out before the rename; the second, its converted file's.
+        {"one converted file", "B.AMB:2", {"one/B.AMB"}},
+        // The folder's flush makes every file of that folder stable: all of them fail with it.
+        {"one folder", "one", {"one/A.AMB", "one/B.AMB"}},
+    };
+    for (const auto& flush : cases) {
+        SCOPED_TRACE(flush.what);
+        TempFolder folder;
+        const std::vector<std::string> names = {"one/A.AMB", "one/B.AMB", "two/C.AMB"};
+        fs::create_directory(PathIn(folder, "one"));
+        fs::create_directory(PathIn(folder, "two"));
+        for (const std::string& name : names)
+            WriteBytes(PathIn(folder, name), sample);
+
+        const ProgramResult result = RunAmconvWithFailingFlush(names, folder, flush.failing);
+
+        EXPECT_EQ(result.exitStatus, 1);
+        std::string expectedOutput;
+        std::string expectedErrors;
+        for (const std::string& name : names) {
+            const bool undone = std::count(flush.undone.begin(), flush.undone.end(), name) == 1;
+            const std::string backup = name.substr(0, name.size() - 4) + "_OLD.AMB";
+            if (undone) {
+                expectedErrors += "amconv: " + name + ": " + LostWrite + " The original is back as " + name + ".\n";
+                EXPECT_TRUE(ReadBytes(PathIn(folder, name)) == sample) << name;
+                EXPECT_FALSE(FileExists(PathIn(folder, backup))) << backup;
+            } else {
+                expectedOutput += "A " + name.substr(4) + " elkészült.\n";
+                EXPECT_TRUE(ReadBytes(PathIn(folder, name)) == converted) << name;
+                EXPECT_TRUE(ReadBytes(PathIn(folder, backup)) == sample) << backup;
+            }
+        }
+        EXPECT_EQ(result.standardOutput, expectedOutput);
+        EXPECT_EQ(result.standardError, expectedErrors);
+
+        const ProgramResult again = RunAmconv(names, folder);
+        EXPECT_EQ(again.exitStatus, 0) << again.standardError;
+        for (const std::string& name : names)
+            EXPECT_TRUE(ReadBytes(PathIn(folder, name)) == converted) << name;
+    }
+}
+
+// A run killed before its flush leaves a pair that matches but may not be on the disk: a second run
+// flushes such a pair before it passes over it as converted, and a lone backup that --restore renames back.
+TEST(Amconv, PairPassedOverOrRestoredIsFlushedFirst)
+{
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    {
+        SCOPED_TRACE("a converted pair, skipped");
+        TempFolder folder;
+        WriteBytes(PathIn(folder, "R.AMB"), sample);
+        ASSERT_EQ(RunAmconv({"R.AMB"}, folder).exitStatus, 0);
+        const std::string converted = ReadBytes(PathIn(folder, "R.AMB"));
+        const ProgramResult result = RunAmconvWithFailingFlush({"R.AMB"}, folder, "R_OLD.AMB");
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardError, "amconv: R.AMB: " + LostWrite + "\n");
+        EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == converted);
+        EXPECT_TRUE(ReadBytes(PathIn(folder, "R_OLD.AMB")) == sample);
+    }
+    {
+        SCOPED_TRACE("a lone backup, restored");
+        TempFolder folder;
+        WriteBytes(PathIn(folder, "R_OLD.AMB"), sample);
+        const ProgramResult result =
+            RunAmconvWithFailingFlush({"--restore", "R.AMB"}, folder, fs::path(folder.Path()).filename().string());
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(result.standardError,
+                  "amconv: R_OLD.AMB -> R.AMB: " + LostWrite + " The original is kept as R.AMB.\n");
+        EXPECT_EQ(ReportNames(folder), (std::vector<std::string>{"R.AMB"}));
+    }
+}
+
+// A batch holds each group's files open until their flush; with few descriptors allowed the groups are
+// smaller, and no file fails for want of one (EMFILE, "Too many open files").
+TEST(Amconv, BatchStaysWithinTheDescriptorLimit)
 {
     const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
     TempFolder folder;
-    for (const char* name : {"A.AMB", "B.AMB", "C.AMB"})
+    std::vector<std::string> arguments = {"--nofile=48", AmconvProgram().native()};
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "R" + std::to_string(i) + ".AMB";
         WriteBytes(PathIn(folder, name), sample);
+        arguments.push_back(name);
+    }
 
-    const ProgramResult result = RunAmconvWithFailingFlush({"A.AMB", "B.AMB", "C.AMB"}, folder, "B.AMB:2");
+    const ProgramResult result = RunProgram("/usr/bin/prlimit", arguments, folder.Path());
 
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.standardOutput, "A A.AMB elkészült.\nA C.AMB elkészült.\n");
-    EXPECT_EQ(result.standardError, "amconv: B.AMB: " + LostWrite + " The original is kept as B_OLD.AMB.\n");
-    EXPECT_TRUE(ReadBytes(PathIn(folder, "B_OLD.AMB")) == sample);
-    EXPECT_EQ(ReadBytes(PathIn(folder, "A.AMB")), ReadBytes(PathIn(folder, "C.AMB")));
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(std::count(result.standardOutput.begin(), result.standardOutput.end(), '\n'), 60);
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "R59.AMB")) == ReferenceConversion(sample, RecordLayout::EndPadded));
 }
 
 TEST(Amconv, FlushThatFailsFailsANewFileAndARestore)

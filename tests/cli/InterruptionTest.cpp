@@ -20,17 +20,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Starts amconv in `folder` with `arguments`, sends it `signal` after `delay`, and waits for it. A program
-// ended by the signal has an exit status of 128 + its number, as a shell gives it. Its standard error goes
-// to `errorFile`, outside the folder.
-ProgramResult RunAndSignal(const std::vector<std::string>& arguments, const std::string& folder,
-                           const std::string& errorFile, int signal, Clock::duration delay)
+// Starts amconv in `folder` with `arguments`, its standard error going to `errorFile` and its standard
+// output to `outputFile` (both outside the folder).
+pid_t StartAmconv(const std::vector<std::string>& arguments, const std::string& folder, const std::string& errorFile,
+                  const std::string& outputFile = "/dev/null")
 {
     const int error = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const pid_t child = fork();
     if (child == 0) {
-        const int nothing = open("/dev/null", O_WRONLY);
-        if (error < 0 || nothing < 0 || chdir(folder.c_str()) != 0 || dup2(error, 2) < 0 || dup2(nothing, 1) < 0)
+        const int output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (error < 0 || output < 0 || chdir(folder.c_str()) != 0 || dup2(error, 2) < 0 || dup2(output, 1) < 0)
             _exit(254);
         std::vector<char*> argv{const_cast<char*>(AMCONV_PATH)};
         for (const std::string& argument : arguments)
@@ -40,18 +39,33 @@ ProgramResult RunAndSignal(const std::vector<std::string>& arguments, const std:
         _exit(255);
     }
     close(error);
-    const Clock::time_point start = Clock::now();
-    while (Clock::now() - start < delay) {
-        // a busy wait: sleeping would round short delays up to the scheduler's tick
-    }
-    if (signal != 0)
-        kill(child, signal);
+    return child;
+}
+
+// Waits for amconv to end. A program ended by a signal has an exit status of 128 + its number, as a shell
+// gives it.
+ProgramResult WaitForAmconv(pid_t child, const std::string& errorFile)
+{
     int status = 0;
     waitpid(child, &status, 0);
     ProgramResult result;
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.standardError = ReadBytes(errorFile);
     return result;
+}
+
+// Runs amconv in `folder` with `arguments`, and sends it `signal` after `delay`.
+ProgramResult RunAndSignal(const std::vector<std::string>& arguments, const std::string& folder,
+                           const std::string& errorFile, int signal, Clock::duration delay)
+{
+    const pid_t child = StartAmconv(arguments, folder, errorFile);
+    const Clock::time_point start = Clock::now();
+    while (Clock::now() - start < delay) {
+        // a busy wait: sleeping would round short delays up to the scheduler's tick
+    }
+    if (signal != 0)
+        kill(child, signal);
+    return WaitForAmconv(child, errorFile);
 }
 
 // A report of some tens of MB, so that a run lasts long enough to be hit at many points.
@@ -159,6 +173,58 @@ TEST_F(Interruption, AfterSigkillAtAnyPointARerunNamesWhatIsLeftAndRestoreMendsI
         EXPECT_FALSE(FileExists(space.backup));
     }
     EXPECT_GT(mended, 0) << "no SIGKILL came while the conversion ran";
+}
+
+// A batch holds the lines of its converted files until their group is flushed. A signal while the group
+// waits (here while a large report is converted after small ones) has the waiting files flushed first:
+// each is then either on the disk and reported done, or, when its flush fails, undone and reported so; the
+// file in progress is undone. None is left converted but unreported.
+TEST(InterruptedBatch, FilesWaitingForTheirFlushAreFlushedAndReportedOrUndone)
+{
+    Workspace space;
+    std::string small;
+    for (int line = 1; line <= 8; ++line)
+        small += "header " + std::to_string(line) + "\r\n";
+    for (int record = 0; record < 10; ++record)
+        small += std::string(120, '7') + std::string(134, 'x') + "\r\n";
+    const std::vector<std::string> smallNames = {"A.AMB", "B.AMB", "C.AMB", "D.AMB"};
+    for (const std::string& name : smallNames)
+        WriteBytes(space.reports + "/" + name, small);
+    const std::string large = LargeReport();
+    WriteBytes(space.reports + "/Z.AMB", large);
+    const std::string outputFile = space.folder.File("stdout.capture");
+
+    // C.AMB's first flush is its original's write-out before the rename; the second, its converted file's.
+    setenv("LD_PRELOAD", FAIL_FSYNC_PATH, 1);
+    setenv("JAROKONV_TEST_FAIL_FSYNC", "C.AMB:2", 1);
+    const pid_t child =
+        StartAmconv({"A.AMB", "B.AMB", "C.AMB", "D.AMB", "Z.AMB"}, space.reports, space.errorFile, outputFile);
+    unsetenv("JAROKONV_TEST_FAIL_FSYNC");
+    unsetenv("LD_PRELOAD");
+    // Z.AMB's backup name is taken once its conversion began, the small ones waiting for their flush.
+    while (!FileExists(space.reports + "/Z_OLD.AMB") && waitpid(child, nullptr, WNOHANG) == 0)
+        usleep(200);
+    kill(child, SIGTERM);
+    const ProgramResult result = WaitForAmconv(child, space.errorFile);
+
+    EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+    const std::string lostWrite =
+        "I/O error 1117. The disk or drive could not be read or written: check it, or "
+        "copy the files to another disk.";
+    EXPECT_EQ(ReadBytes(outputFile), "A A.AMB elkészült.\nA B.AMB elkészült.\nA D.AMB elkészült.\n");
+    for (const std::string& name : {"A", "B", "D"}) {
+        EXPECT_TRUE(ReadBytes(space.reports + "/" + name + ".AMB") ==
+                    ReferenceConversion(small, RecordLayout::EndPadded))
+            << name;
+        EXPECT_TRUE(ReadBytes(space.reports + "/" + name + "_OLD.AMB") == small) << name;
+    }
+    EXPECT_TRUE(ReadBytes(space.reports + "/C.AMB") == small);
+    EXPECT_FALSE(FileExists(space.reports + "/C_OLD.AMB"));
+    EXPECT_TRUE(ReadBytes(space.reports + "/Z.AMB") == large);
+    EXPECT_FALSE(FileExists(space.reports + "/Z_OLD.AMB"));
+    EXPECT_EQ(result.standardError, "amconv: C.AMB: " + lostWrite +
+                                        " The original is back as C.AMB.\n"
+                                        "amconv: Z.AMB: interrupted by SIGTERM. The original is back as Z.AMB.\n");
 }
 
 }  // namespace
