@@ -80,8 +80,8 @@ public:
     void PrintAll()
     {
         std::vector<std::optional<EInOutError>> flushFailures;
-        if (flushes_ && flushes_->Size() > 0)
-            flushFailures = flushes_->Flush();
+        if (flushes_)
+            flushFailures = flushes_->TakeOutcomes();
         std::size_t nextFlush = 0;
         for (TaskResult& result : held_) {
             if (result.awaitsFlush) {
@@ -137,7 +137,7 @@ int RunFileTasks(const std::vector<FileTask>& tasks, FlushGroup* flushes)
         const FileTask& task = tasks[i];
         TaskResult result;
         result.name = task.name;
-        const std::size_t waitingBefore = flushes ? flushes->Size() : 0;
+        const std::size_t addedBefore = flushes ? flushes->Added() : 0;
         {
             TerminalProgress progress(showProgress, tasks.size() > 1 ? i + 1 : 0, tasks.size());
             result.failure = FailureOf([&] { result.outcome = task.work(progress); });
@@ -147,7 +147,7 @@ int RunFileTasks(const std::vector<FileTask>& tasks, FlushGroup* flushes)
             printer.PrintAll();
             return ReportInterruption(task.name, &*result.failure);
         }
-        result.awaitsFlush = flushes && flushes->Size() > waitingBefore;
+        result.awaitsFlush = flushes && flushes->Added() > addedBefore;
         printer.Add(std::move(result));
     }
     printer.PrintAll();

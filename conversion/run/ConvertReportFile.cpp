@@ -85,6 +85,21 @@ ConversionResult UndoneOnFailure(HeldConversion& held, Conversion conversion)
     }
 }
 
+// Opens a run's original. A batch's group may hold that very file open for writing, converted by this
+// batch and waiting for its flush (a name given twice, a new file converted on): the group is flushed
+// then, and the file opened again.
+std::unique_ptr<InputFile> OpenOriginal(const NativeString& path, FlushGroup* flushLater)
+{
+    try {
+        return std::make_unique<InputFile>(path);
+    } catch (const EInOutError& error) {
+        if (error.Code() != SharingViolationCode || flushLater == nullptr || flushLater->Size() == 0)
+            throw;
+    }
+    flushLater->Flush();
+    return std::make_unique<InputFile>(path);
+}
+
 }  // namespace
 
 ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink& progress)
@@ -99,7 +114,7 @@ ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink&
                                    const ConvertOptions& options)
 {
     CheckPathLength(reportPath);
-    auto input = std::make_unique<InputFile>(reportPath);
+    std::unique_ptr<InputFile> input = OpenOriginal(reportPath, options.flushLater);
     if (options.leaveAloneIf) {
         ConversionResult leftAlone;
         leftAlone.leftAloneFor = options.leaveAloneIf(*input, reportPath);
@@ -132,7 +147,7 @@ ConversionResult ConvertIntoNewFile(const NativeString& inputPath, const NativeS
 {
     CheckPathLength(inputPath);
     CheckPathLength(outputPath);
-    HeldConversion held(std::make_unique<InputFile>(inputPath), NativeString());
+    HeldConversion held(OpenOriginal(inputPath, flushLater), NativeString());
     return UndoneOnFailure(held, [&] {
         return ConvertInto(held, outputPath, RecordLayoutFor(inputPath), progress, blocks, true, flushLater);
     });

@@ -52,9 +52,15 @@ FlushGroup::~FlushGroup()
         entry.conversion.Undo(nullptr);
 }
 
-void FlushGroup::Add(HeldConversion conversion) { waiting_.push_back(Waiting{std::move(conversion), std::nullopt}); }
+void FlushGroup::Add(HeldConversion conversion)
+{
+    waiting_.push_back(Waiting{std::move(conversion), std::nullopt});
+    ++added_;
+}
 
 std::size_t FlushGroup::Size() const { return waiting_.size(); }
+
+std::size_t FlushGroup::Added() const { return added_; }
 
 bool FlushGroup::Full() const { return waiting_.size() >= mostConversions_; }
 
@@ -78,7 +84,7 @@ void FlushGroup::FlushFolderOf(std::size_t begin, std::size_t end)
     }
 }
 
-std::vector<std::optional<EInOutError>> FlushGroup::Flush()
+void FlushGroup::Flush()
 {
     for (Waiting& entry : waiting_)
         Attempt(entry.failure, [&] { entry.Converted().WriteOut(); });
@@ -91,14 +97,18 @@ std::vector<std::optional<EInOutError>> FlushGroup::Flush()
             first = i + 1;
         }
     }
-    std::vector<std::optional<EInOutError>> outcomes;
-    outcomes.reserve(waiting_.size());
+    outcomes_.reserve(outcomes_.size() + waiting_.size());
     for (Waiting& entry : waiting_) {
         Attempt(entry.failure, [&] { entry.conversion.Close(); });
         if (entry.failure)
             entry.conversion.Undo(&*entry.failure);
-        outcomes.push_back(entry.failure);
+        outcomes_.push_back(entry.failure);
     }
     waiting_.clear();
-    return outcomes;
+}
+
+std::vector<std::optional<EInOutError>> FlushGroup::TakeOutcomes()
+{
+    Flush();
+    return std::exchange(outcomes_, {});
 }

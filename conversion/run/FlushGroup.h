@@ -26,14 +26,18 @@ public:
 
     // Takes over a converted file and its original, both still open.
     void Add(HeldConversion conversion);
-    // How many conversions wait for Flush.
+    // How many conversions wait for Flush, and how many were ever taken over.
     std::size_t Size() const;
+    std::size_t Added() const;
     // Whether it holds as many as it may: Flush is due before the next Add.
     bool Full() const;
-    // Flushes every conversion taken over since the last call, then their folders, and closes them. For
-    // each, in the order they came in: nothing when it is on stable storage, or the failure that stopped
-    // it, the conversion undone and the failure saying where the original is.
-    std::vector<std::optional<EInOutError>> Flush();
+    // Flushes every conversion waiting, then their folders, and closes them; a conversion whose flush fails
+    // is undone. Its outcome is kept for TakeOutcomes.
+    void Flush();
+    // Flushes what waits, then gives the outcome of every conversion taken over since the last call, in the
+    // order they came in: nothing when it is on stable storage, or the failure that stopped it, saying
+    // where the original is.
+    std::vector<std::optional<EInOutError>> TakeOutcomes();
 
 private:
     struct Waiting;
@@ -41,6 +45,8 @@ private:
 
     std::size_t mostConversions_;
     std::vector<Waiting> waiting_;
+    std::size_t added_ = 0;
+    std::vector<std::optional<EInOutError>> outcomes_;
 };
 
 #endif

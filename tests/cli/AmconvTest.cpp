@@ -1394,6 +1394,34 @@ TEST(Amconv, PairPassedOverOrRestoredIsFlushedFirst)
     }
 }
 
+// A file converted earlier in the same batch is still held open for its flush when a later task opens it:
+// the later task waits for that flush instead of taking it for another program's file (I/O error 32).
+TEST(Amconv, FileConvertedEarlierInTheBatchIsTakenUpAfterItsFlush)
+{
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    const std::string converted = ReferenceConversion(sample, RecordLayout::EndPadded);
+    {
+        SCOPED_TRACE("a name given twice");
+        TempFolder folder;
+        WriteBytes(PathIn(folder, "A.AMB"), sample);
+        const ProgramResult result = RunAmconv({"A.AMB", "A.AMB"}, folder);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.standardOutput, "A A.AMB elkészült.\n");
+        EXPECT_EQ(result.standardError, "amconv: A.AMB: skipped: converted already (use --force to convert it)\n");
+        EXPECT_TRUE(ReadBytes(PathIn(folder, "A.AMB")) == converted);
+    }
+    {
+        SCOPED_TRACE("-n: a new file converted on");
+        TempFolder folder;
+        WriteBytes(PathIn(folder, "A.AMB"), sample);
+        const ProgramResult result = RunAmconv({"-n", "A.AMB", "B.AMB", "B.AMB", "C.AMB"}, folder);
+        EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+        EXPECT_EQ(result.standardOutput, "A B.AMB elkészült.\nA C.AMB elkészült.\n");
+        EXPECT_TRUE(ReadBytes(PathIn(folder, "B.AMB")) == converted);
+        EXPECT_TRUE(ReadBytes(PathIn(folder, "C.AMB")) == ReferenceConversion(converted, RecordLayout::EndPadded));
+    }
+}
+
 // A batch holds each group's files open until their flush; with few descriptors allowed the groups are
 // smaller, and no file fails for want of one (EMFILE, "Too many open files").
 TEST(Amconv, BatchStaysWithinTheDescriptorLimit)
