@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,13 @@ NativeString watchedReport;
 std::vector<SeenFlush> seen;
 
 // Whether a program of ours holds the file open for writing: a reader that will not share writing is
-// refused then. POSIX has no such rule, and says nothing.
+// refused then (it shares deleting, which a run's files are open for too). POSIX has no such rule, and says
+// nothing.
 bool OpenForWriting(const NativeString& path)
 {
 #ifdef _WIN32
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_SHARING_VIOLATION;
     CloseHandle(file);
@@ -47,10 +50,30 @@ bool OpenForWriting(const NativeString& path)
     return false;
 }
 
+// The file's bytes, read beside a run that holds it open (on Windows sharing all a run's handle may do).
+std::string BytesWhileHeld(const NativeString& path)
+{
+#ifdef _WIN32
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot read the report");
+    std::string bytes;
+    char buffer[4096];
+    DWORD count = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0)
+        bytes.append(buffer, count);
+    CloseHandle(file);
+    return bytes;
+#else
+    return ReadBytes(path);
+#endif
+}
+
 void RecordFlush(const NativeString& path)
 {
-    seen.push_back(
-        {path, FileExists(watchedReport) ? ReadBytes(watchedReport) : std::string(), OpenForWriting(watchedReport)});
+    seen.push_back({path, FileExists(watchedReport) ? BytesWhileHeld(watchedReport) : std::string(),
+                    OpenForWriting(watchedReport)});
 }
 
 class FlushBeforeSuccess : public testing::Test {
