@@ -29,9 +29,9 @@ struct ConvertOptions {
     // Without it such a report is refused with 1307 before anything changes. No effect on Windows, where
     // a new file takes its folder's security.
     bool allowOwnerChange = false;
-    // Where the converted file goes, still open, for a batch to flush it together with others (see
-    // FlushGroup): the run is then done only once that flush has passed. Without one, the run flushes it
-    // itself before it returns.
+    // Where the converted file and its original go, both still open, for a batch to flush the file
+    // together with others (see FlushGroup): the run is then done only once that flush has passed, and
+    // undone should it fail. Without one, the run flushes it itself before it returns.
     FlushGroup* flushLater = nullptr;
     // Looks at the open report (opened from reportPath) before anything changes, and names a reason to leave
     // it alone, or nothing. It reads through the report, which the run then reads again from its start: a
