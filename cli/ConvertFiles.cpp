@@ -1,41 +1,72 @@
 #include "ConvertFiles.h"
 
+#include "BatchReport.h"
 #include "ConsoleText.h"
 #include "FailureText.h"
 #include "FileNames.h"
-#include "base/PathSeparators.h"
-#include "rules/RecordRules.h"
+#include "Messages.h"
 #include "TerminalProgress.h"
-#include "run/UserMessages.h"
+#include "rules/RecordRules.h"
 
 #include <optional>
-#include <string>
 
-NativeString CompletionLine(const NativeString& writtenPath)
+namespace {
+
+MessageId SkipNote(SkipReason reason)
 {
-    return CompletionText(PrintableName(NameAfterLastSeparator(writtenPath)));
+    switch (reason) {
+    case SkipReason::NotAReportName:
+        return MessageId::SkippedNotReportName;
+    case SkipReason::Backup:
+        return MessageId::SkippedBackup;
+    case SkipReason::LooksConverted:
+        break;
+    }
+    return MessageId::SkippedLooksConverted;
 }
 
-TaskOutcome ConvertedOutcome(const NativeString& writtenPath, const ConversionResult& result,
-                             const NativeString& keptIn)
+const char* SkipKey(SkipReason reason)
 {
-    TaskOutcome outcome(CompletionLine(writtenPath));
+    switch (reason) {
+    case SkipReason::NotAReportName:
+        return "not-a-report-name";
+    case SkipReason::Backup:
+        return "backup";
+    case SkipReason::LooksConverted:
+        break;
+    }
+    return "looks-converted";
+}
+
+TaskOutcome SkippedOutcome(SkipReason reason)
+{
+    TaskOutcome skipped(Outcome::Skipped);
+    skipped.notes.push_back({Text(SkipNote(reason))});
+    skipped.fields.AddText("reason", FromUtf8(SkipKey(reason)));
+    return skipped;
+}
+
+}  // namespace
+
+TaskOutcome ConvertedOutcome(const NativeString& resultLine, const ConversionResult& result, const NativeString& keptIn)
+{
+    TaskOutcome outcome(Outcome::Converted, resultLine);
     if (result.endMarkOffset && result.bytesAfterEndMark > 0) {
-        const std::string after = std::to_string(result.bytesAfterEndMark);
-        outcome.notes.push_back(FromUtf8("warning: the text ends at the end mark (0x1A) at byte " +
-                                         std::to_string(*result.endMarkOffset) + "; the " + after +
-                                         (result.bytesAfterEndMark == 1 ? " byte" : " bytes") +
-                                         " after it were left out (they stay in ") +
-                                PrintableName(keptIn) + NATIVE_TEXT(")"));
+        outcome.notes.push_back(
+            {CountedText(MessageId::EndMarkWarning, result.bytesAfterEndMark,
+                         {{"byte", FromUtf8(std::to_string(*result.endMarkOffset))}, {"file", PrintableName(keptIn)}}),
+             true});
+        outcome.fields.AddNumber("end_mark_at", *result.endMarkOffset)
+            .AddNumber("bytes_left_out", result.bytesAfterEndMark)
+            .AddText("left_out_kept_in", PrintableName(keptIn));
     }
     return outcome;
 }
 
-int RunFileTasks(const std::vector<FileTask>& tasks)
+int RunFileTasks(const std::vector<FileTask>& tasks, const OutputStyle& style)
 {
     const bool showProgress = IsTerminal(StandardStream::Error);
-    ResultOutput results;
-    int status = 0;
+    BatchReport report(style);
     for (std::size_t i = 0; i < tasks.size(); ++i) {
         const FileTask& task = tasks[i];
         std::optional<FileFailure> failure;
@@ -44,35 +75,26 @@ int RunFileTasks(const std::vector<FileTask>& tasks)
             TerminalProgress progress(showProgress, tasks.size() > 1 ? i + 1 : 0, tasks.size());
             failure = FailureOf([&] { outcome = task.work(progress); });
         }  // the bar is cleared here, before the result lines
-        if (failure) {
-            WriteText(StandardStream::Error, FailureLine(task.name, *failure) + LineBreak);
-            status = 1;
-            continue;
-        }
-        for (const NativeString& note : outcome.notes)
-            WriteText(StandardStream::Error,
-                      NATIVE_TEXT("amconv: ") + PrintableName(task.name) + NATIVE_TEXT(": ") + note + LineBreak);
-        if (!outcome.resultLine.empty())
-            results.WriteLine(outcome.resultLine);
-        if (!outcome.succeeded)
-            status = 1;
+        if (failure)
+            report.Failed(task, *failure);
+        else
+            report.Ended(task, outcome);
     }
-    return results.Failed() ? 1 : status;
+    return report.Finish();
 }
 
-int ConvertFiles(const std::vector<NativeString>& names, const ConvertFunction& convert, const SkipCheck& skip)
+int ConvertFiles(const std::vector<NativeString>& names, const ConvertFunction& convert, const SkipCheck& skip,
+                 const OutputStyle& style)
 {
-    return RunFileTasks(TasksForFiles(names, [&convert, &skip](const NativeString& path) {
-        return FileTask{path, [&convert, &skip, path](ProgressSink& progress) -> TaskOutcome {
+    const auto taskFor = [&convert, &skip](const NativeString& path) {
+        return FileTask{path, [&convert, &skip, path](ProgressSink& progress) {
                             if (skip) {
-                                if (const std::optional<NativeString> reason = skip(path)) {
-                                    TaskOutcome skipped;
-                                    skipped.notes.push_back(NATIVE_TEXT("skipped: ") + *reason +
-                                                            NATIVE_TEXT(" (use --force to convert it)"));
-                                    return skipped;
-                                }
+                                if (const std::optional<SkipReason> reason = skip(path))
+                                    return SkippedOutcome(*reason);
                             }
-                            return ConvertedOutcome(path, convert(path, progress), BackupFileName(path));
+                            return ConvertedOutcome(Text(MessageId::Converted, {{"file", PrintableName(path)}}),
+                                                    convert(path, progress), BackupFileName(path));
                         }};
-    }));
+    };
+    return RunFileTasks(TasksForFiles(names, taskFor), style);
 }

@@ -1,5 +1,6 @@
 #include "FailureText.h"
 
+#include "Messages.h"
 #include "NativeCharacters.h"
 #include "base/ErrorCodes.h"
 #include "base/InOutError.h"
@@ -9,42 +10,34 @@
 
 namespace {
 
-// A hint for the codes a user is likely to meet, in the words of what to check; empty for the others.
-NativeString HintFor(int code)
+// The hint for the codes a user is likely to meet, in the words of what to check.
+std::optional<MessageId> HintFor(int code)
 {
     switch (code) {
     case InvalidHandleCode:
-        return NATIVE_TEXT("The file was lost during the run: its disk or network drive may have gone away.");
+        return MessageId::HintInvalidHandle;
     case WriteProtectCode:
-        return NATIVE_TEXT("The disk or folder is read-only.");
+        return MessageId::HintWriteProtect;
     case SharingViolationCode:
-        return NATIVE_TEXT(
-            "Another program has the file open for writing, or changed it: wait until it is "
-            "closed.");
+        return MessageId::HintSharingViolation;
     case NotSupportedCode:
-        return NATIVE_TEXT("The file system does not offer what this needs (swapping two names in one step).");
+        return MessageId::HintNotSupported;
     case FileExistsCode:
-        return NATIVE_TEXT("A file of that name exists already.");
+        return MessageId::HintFileExists;
     case DiskFullCode:
-        return NATIVE_TEXT("The disk is full.");
+        return MessageId::HintDiskFull;
     case InvalidNameCode:
-        return NATIVE_TEXT(
-            "The name is not valid: Windows drops dots and blanks at the end of a name, and some "
-            "characters cannot stand in one; or it names no drive.");
+        return MessageId::HintInvalidName;
     case AlreadyExistsCode:
-        return NATIVE_TEXT("The backup exists already: the file was probably converted before.");
+        return MessageId::HintAlreadyExists;
     case IoDeviceCode:
-        return NATIVE_TEXT(
-            "The disk or drive could not be read or written: check it, or copy the files to "
-            "another disk.");
+        return MessageId::HintIoDevice;
     case CannotResolveFileNameCode:
-        return NATIVE_TEXT("The name leads through links that never reach a file (a loop of links).");
+        return MessageId::HintLinkLoop;
     case InvalidOwnerCode:
-        return NATIVE_TEXT(
-            "The file belongs to another user, who could lose access to it: convert it as its "
-            "owner or as root, or use --allow-chown.");
+        return MessageId::HintInvalidOwner;
     default:
-        return NativeString();
+        return std::nullopt;
     }
 }
 
@@ -91,12 +84,18 @@ NativeString FailureLine(const NativeString& path, const FileFailure& failure)
 {
     NativeString line = NATIVE_TEXT("amconv: ") + PrintableName(path) + NATIVE_TEXT(": ") +
                         PrintableName(WithClosingPeriod(failure.message));
-    const NativeString hint = HintFor(failure.code);
+    const NativeString hint = FailureHint(failure);
     if (!hint.empty())
         line += NATIVE_TEXT(" ") + hint;
     if (!failure.originalKeptAs.empty())
-        line += NATIVE_TEXT(" The original is kept as ") + PrintableName(failure.originalKeptAs) + NATIVE_TEXT(".");
+        line += NATIVE_TEXT(" ") + Text(MessageId::OriginalKeptAs, {{"file", PrintableName(failure.originalKeptAs)}});
     return line;
+}
+
+NativeString FailureHint(const FileFailure& failure)
+{
+    const std::optional<MessageId> hint = HintFor(failure.code);
+    return hint ? Text(*hint) : NativeString();
 }
 
 NativeString PrintableName(const NativeString& name)

@@ -17,9 +17,13 @@ struct FileFailure {
 // is caught: one file that fails, even for want of memory, must not end the batch.
 std::optional<FileFailure> FailureOf(const std::function<void()>& work);
 
-// "amconv: PATH: TEXT. HINT. The original is kept as BACKUP." for a failed file: the error box's text, a
-// plain hint for the codes users meet, and where the original is now; names are made printable.
+// "amconv: PATH: TEXT. HINT. The original is kept as BACKUP." for a failed file: the error box's text as the
+// window shows it, a plain hint for the codes users meet and where the original is now, in the language in
+// use; names are made printable.
 NativeString FailureLine(const NativeString& path, const FileFailure& failure);
+
+// The hint for the failure's code, in the language in use; empty for codes without one.
+NativeString FailureHint(const FileFailure& failure);
 
 // A name as it may be printed: control characters and the bidirectional controls U+202A to U+202E and
 // U+2066 to U+2069 are shown escaped (\n, \t, \x1b, \u009b, \u202e), and on POSIX so are bytes that are no

@@ -6,12 +6,20 @@
 
 #include <optional>
 
-// Why amconv leaves a file alone unless forced: "a backup" when the name is one that BackupFileName makes,
-// "looks converted already" when --info would say "looks converted" (converting it again would insert the
-// blanks twice); nothing otherwise. The name is looked at first, so a backup is never read; the reading
-// shows no progress, so that the bar shows the conversion alone. Throws EInOutError when the file cannot be
-// read, as a conversion would.
+// Why amconv leaves a file alone unless forced.
+enum class SkipReason {
+    NotAReportName,  // the name does not end in .AM and one more character (any letter case)
+    Backup,          // the name is one that BackupFileName makes
+    LooksConverted,  // --info would say "looks converted": converting it again would insert the blanks twice
+};
+
+// Whether the name (after its last separator) ends in ".AM" and one more character, in any letter case.
+bool HasReportName(const NativeString& path);
+
+// The reason to skip a file, or nothing. The name is looked at first, so a backup or another kind of file
+// is never read; the reading shows no progress, so that the bar shows the conversion alone. Throws
+// EInOutError when the file cannot be read, as a conversion would.
 // The file is read through the batch's blocks.
-std::optional<NativeString> ReasonToSkip(const NativeString& reportPath, RunBlocks& blocks);
+std::optional<SkipReason> ReasonToSkip(const NativeString& reportPath, RunBlocks& blocks);
 
 #endif
