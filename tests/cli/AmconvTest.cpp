@@ -3,6 +3,7 @@
 #include "rules/RecordRules.h"
 #include "ReferenceConversion.h"
 #include "ReportFixtures.h"
+#include "AmconvRun.h"
 #include "RunProgram.h"
 #include "TestFiles.h"
 
@@ -29,35 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-#ifdef _WIN32
-const std::string NewLine = "\r\n";
-
-// amconv.exe is built beside this test program.
-fs::path AmconvProgram()
-{
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    return fs::path(self).parent_path() / "amconv.exe";
-}
-#else
-const std::string NewLine = "\n";
-
-fs::path AmconvProgram() { return AMCONV_PATH; }
-#endif
-
-NativeString SampleFile(const std::string& name) { return (fs::path(SAMPLES_DIR) / name).native(); }
-
-ProgramResult RunAmconv(const std::vector<std::string>& arguments, const TempFolder& folder)
-{
-    return RunProgram(AmconvProgram(), arguments, folder.Path());
-}
-
-// The path of `name` in the folder; names are UTF-8 here, as amconv's arguments and output are.
-NativeString PathIn(const TempFolder& folder, const std::string& name) { return folder.File(FromUtf8(name)); }
-
-// The same path as amconv takes it on its command line.
-std::string Argument(const TempFolder& folder, const std::string& name) { return ToUtf8(PathIn(folder, name)); }
 
 struct SampleCase {
     const char* name;
@@ -194,18 +166,6 @@ TEST(Amconv, DoubleDashMakesEveryLaterArgumentAFile)
     EXPECT_EQ(result.standardOutput, "Converted: --help.AMB" + NewLine + "Converted: -x.AM1" + NewLine);
     EXPECT_TRUE(FileExists(PathIn(folder, "--help_OLD.AMB")));
     EXPECT_TRUE(FileExists(PathIn(folder, "-x_OLD.AM1")));
-}
-
-// The lines of a program's standard output.
-std::vector<std::string> OutputLines(const std::string& output)
-{
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < output.size();) {
-        const std::size_t end = output.find(NewLine, start);
-        lines.push_back(output.substr(start, end - start));
-        start = end == std::string::npos ? output.size() : end + NewLine.size();
-    }
-    return lines;
 }
 
 // Where line `number` (1-based) of a CR LF text starts.
@@ -811,8 +771,8 @@ TEST(Amconv, ProgressFitsANarrowTerminalAndSaysWhichFileOfHowMany)
     }
     // 30 columns hold the label, a bar of 16 and the percentage in 29.
     const ProgramResult wide = RunWithTerminalError(AmconvProgram(), {"A.AMB", "B.AMB"}, folder.Path(), 30);
-    EXPECT_TRUE(
-        std::regex_search(wide.standardError, std::regex(R"(\r\(2/2\) \[#{16}\] 100%\r {29}\ramconv: 2 converted\r?\n$)")))
+    EXPECT_TRUE(std::regex_search(wide.standardError,
+                                  std::regex(R"(\r\(2/2\) \[#{16}\] 100%\r {29}\ramconv: 2 converted\r?\n$)")))
         << wide.standardError;
 }
 

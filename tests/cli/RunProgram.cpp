@@ -124,7 +124,11 @@ std::vector<std::string> PinnedEnvironment(const std::vector<std::string>& extra
         if (name != "LANGUAGE" && name != "LC_ALL" && name != "LC_MESSAGES" && name != "LANG")
             variables.push_back(entry);
     }
-    variables.push_back("LANG=C.UTF-8");
+    bool setsLang = false;
+    for (const std::string& entry : extra)
+        setsLang = setsLang || entry.rfind("LANG=", 0) == 0;
+    if (!setsLang)
+        variables.push_back("LANG=C.UTF-8");
     variables.insert(variables.end(), extra.begin(), extra.end());
     return variables;
 }
