@@ -18,12 +18,17 @@ public:
     // A file whose work failed: its failure line on standard error.
     void Failed(const FileTask& task, const FileFailure& failure);
 
+    // An interruption: its line, naming the file it stopped (when `task` is given) and where that file's
+    // original is; returns the exit status it asks for. No count follows: the batch ends here.
+    int Interrupted(const FileTask* task = nullptr, const FileFailure* failure = nullptr);
+
     // Prints the count of outcomes when the batch had more than one file (with --quiet only when something
     // failed; never with --json), and returns the exit status (see RunFileTasks).
     int Finish();
 
 private:
-    void WriteJson(const FileTask& task, const char* outcome, const JsonObject& fields);
+    void WriteJson(const FileTask* task, const char* outcome, const JsonObject& fields);
+    void AddWhereTheOriginalIs(const FileFailure& failure, JsonObject& fields) const;
     bool Quiet() const { return style_.kind == OutputStyle::Kind::Quiet; }
 
     OutputStyle style_;

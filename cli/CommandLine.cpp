@@ -76,7 +76,9 @@ const std::vector<OptionSpec>& Options()
 {
     const unsigned inPlace = ModeBit(Action::ConvertInPlace);
     static const std::vector<OptionSpec> options = {
-        Flag("--force", MessageId::OptionForce, &Command::force, inPlace),
+        // With --verify and --restore, --force takes a backup as a report (one the window converted again).
+        Flag("--force", MessageId::OptionForce, &Command::force,
+             inPlace | ModeBit(Action::Verify) | ModeBit(Action::Restore)),
         Flag("--allow-chown", MessageId::OptionAllowChown, &Command::allowOwnerChange, inPlace),
         Flag("--quiet", MessageId::OptionQuiet, &Command::quiet, AllModes & ~ModeBit(Action::Summarize)),
         Flag("--json", MessageId::OptionJson, &Command::json, AllModes, "--quiet"),

@@ -21,10 +21,11 @@ struct Command {
     };
     Action action = Action::ConvertInPlace;
     std::vector<NativeString> names;
-    bool force = false;                // --force: convert backups, converted files and other names (in place only)
-    bool allowOwnerChange = false;     // --allow-chown: convert in place even where the owner cannot be kept
-    bool quiet = false;                // --quiet: only failures and warnings
-    bool json = false;                 // --json: one JSON object per file instead of the lines for people
+    bool force = false;             // --force: convert backups, converted files and other names; --verify and --restore
+                                    // take a backup as a report (one the window converted again)
+    bool allowOwnerChange = false;  // --allow-chown: convert in place even where the owner cannot be kept
+    bool quiet = false;             // --quiet: only failures and warnings
+    bool json = false;              // --json: one JSON object per file instead of the lines for people
     std::optional<Language> language;  // --lang
 };
 

@@ -4,7 +4,9 @@
 #include "ConsoleText.h"
 #include "FailureText.h"
 #include "FileNames.h"
+#include "Interruption.h"
 #include "Messages.h"
+#include "base/ErrorCodes.h"
 #include "TerminalProgress.h"
 #include "rules/RecordRules.h"
 
@@ -19,6 +21,8 @@ MessageId SkipNote(SkipReason reason)
         return MessageId::SkippedNotReportName;
     case SkipReason::Backup:
         return MessageId::SkippedBackup;
+    case SkipReason::ConvertedAlready:
+        return MessageId::SkippedConvertedAlready;
     case SkipReason::LooksConverted:
         break;
     }
@@ -32,6 +36,8 @@ const char* SkipKey(SkipReason reason)
         return "not-a-report-name";
     case SkipReason::Backup:
         return "backup";
+    case SkipReason::ConvertedAlready:
+        return "converted-already";
     case SkipReason::LooksConverted:
         break;
     }
@@ -68,6 +74,9 @@ int RunFileTasks(const std::vector<FileTask>& tasks, const OutputStyle& style)
     const bool showProgress = IsTerminal(StandardStream::Error);
     BatchReport report(style);
     for (std::size_t i = 0; i < tasks.size(); ++i) {
+        // An interruption ends the batch: no file after it is touched.
+        if (InterruptionStatus() != 0)
+            return report.Interrupted();
         const FileTask& task = tasks[i];
         std::optional<FileFailure> failure;
         TaskOutcome outcome;
@@ -75,11 +84,16 @@ int RunFileTasks(const std::vector<FileTask>& tasks, const OutputStyle& style)
             TerminalProgress progress(showProgress, tasks.size() > 1 ? i + 1 : 0, tasks.size());
             failure = FailureOf([&] { outcome = task.work(progress); });
         }  // the bar is cleared here, before the result lines
+        if (failure && failure->code == CancelledCode && InterruptionStatus() != 0)
+            return report.Interrupted(&task, &*failure);
         if (failure)
             report.Failed(task, *failure);
         else
             report.Ended(task, outcome);
     }
+    // Come after the last file's last line, it stopped nothing, but the caller asked to stop.
+    if (InterruptionStatus() != 0)
+        return report.Interrupted();
     return report.Finish();
 }
 

@@ -17,9 +17,10 @@ using ConvertFunction = std::function<ConversionResult(const NativeString& repor
 // Why a file is not to be converted in place, or nothing (see ReasonToSkip).
 using SkipCheck = std::function<std::optional<SkipReason>(const NativeString& reportPath)>;
 
-// How one file's work ended, as the summary counts it and --json names it. Failed, Differs and NotRestored
-// make the exit status 1.
-enum class Outcome { Converted, Skipped, Failed, Described, Matches, Differs, Restored, NotRestored };
+// How one file's work ended, as the summary counts it and --json names it. Failed, Differs, Incomplete and
+// NotRestored make the exit status 1. Incomplete: --verify found an exact beginning of the backup's
+// conversion, what a stopped run leaves.
+enum class Outcome { Converted, Skipped, Failed, Described, Matches, Differs, Incomplete, Restored, NotRestored };
 
 // A line for standard error that is no failure, printed after "amconv: NAME: ". --quiet keeps warnings only.
 struct TaskNote {
@@ -70,7 +71,9 @@ TaskOutcome ConvertedOutcome(const NativeString& resultLine, const ConversionRes
 // failure line (see FailureLine) on standard error; then on to the next task whatever the failure was. A
 // batch of more than one file ends with a count of the outcomes on standard error.
 // Returns the exit status: 0 when every task succeeded (a skip or a warning is no failure), 1 when any
-// failed (or its outcome says it did not succeed) or a result line could not be written.
+// failed (or its outcome says it did not succeed) or a result line could not be written. An interruption
+// (see Interruption.h) ends the batch at once: its line names the file it stopped, and the status is the
+// one it asks for.
 int RunFileTasks(const std::vector<FileTask>& tasks, const OutputStyle& style = OutputStyle());
 
 // Converts each file in order with `convert`, unless `skip` (when given) names a reason not to; the

@@ -7,6 +7,7 @@
 #include "run/UserMessages.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -66,7 +67,31 @@ bool IsControl(unsigned code)
            (code >= 0x2066 && code <= 0x2069);
 }
 
+NativeString Number(int number) { return FromUtf8(std::to_string(number)); }
+
 }  // namespace
+
+NativeString WhereTheOriginalIs(const FileFailure& failure)
+{
+    if (!failure.convertedLeftAs.empty()) {
+        const NativeString converted = PrintableName(failure.convertedLeftAs);
+        if (failure.originalKeptAs.empty())
+            return Text(MessageId::ConvertedLeftAs, {{"file", converted}});
+        return Text(MessageId::ConvertedLeftAsOriginalUnder,
+                    {{"file", converted}, {"original", PrintableName(failure.originalKeptAs)}});
+    }
+    if (!failure.originalBackAs.empty())
+        return Text(MessageId::OriginalBackAs, {{"file", PrintableName(failure.originalBackAs)}});
+    if (failure.originalKeptAs.empty())
+        return NativeString();
+    const NativeString kept = PrintableName(failure.originalKeptAs);
+    if (!failure.incompleteLeftAs.empty())
+        return Text(MessageId::OriginalKeptIncompleteLeft,
+                    {{"file", kept}, {"incomplete", PrintableName(failure.incompleteLeftAs)}});
+    if (failure.undoFailureCode != 0)
+        return Text(MessageId::OriginalKeptUndoFailed, {{"file", kept}, {"code", Number(failure.undoFailureCode)}});
+    return Text(MessageId::OriginalKeptAs, {{"file", kept}});
+}
 
 std::optional<FileFailure> FailureOf(const std::function<void()>& work)
 {
@@ -74,9 +99,19 @@ std::optional<FileFailure> FailureOf(const std::function<void()>& work)
         work();
         return std::nullopt;
     } catch (const EInOutError& error) {
-        return FileFailure{error.Message(), error.Code(), error.OriginalKeptAs()};
+        return FileFailure{error.Message(),         error.Code(),
+                           error.OriginalKeptAs(),  error.OriginalBackAs(),
+                           error.UndoFailureCode(), error.IncompleteLeftAs(),
+                           error.ConvertedLeftAs(), std::nullopt};
+    } catch (const StoppedRunError& error) {
+        FileFailure failure;
+        failure.message = StoppedRunText(error.State());
+        failure.stoppedRun = error.State();
+        return failure;
     } catch (...) {
-        return FileFailure{FailureMessage(std::current_exception()), 0, NativeString()};
+        FileFailure failure;
+        failure.message = FailureMessage(std::current_exception());
+        return failure;
     }
 }
 
@@ -87,9 +122,8 @@ NativeString FailureLine(const NativeString& path, const FileFailure& failure)
     const NativeString hint = FailureHint(failure);
     if (!hint.empty())
         line += NATIVE_TEXT(" ") + hint;
-    if (!failure.originalKeptAs.empty())
-        line += NATIVE_TEXT(" ") + Text(MessageId::OriginalKeptAs, {{"file", PrintableName(failure.originalKeptAs)}});
-    return line;
+    const NativeString where = WhereTheOriginalIs(failure);
+    return where.empty() ? line : line + NATIVE_TEXT(" ") + where;
 }
 
 NativeString FailureHint(const FileFailure& failure)

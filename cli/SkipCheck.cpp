@@ -1,9 +1,12 @@
 #include "SkipCheck.h"
 
+#include "Interruption.h"
 #include "NativeCharacters.h"
+#include "StoppedRuns.h"
 #include "base/PathSeparators.h"
 #include "rules/RecordRules.h"
 #include "run/ReportSummary.h"
+#include "run/VerifyConversion.h"
 
 namespace {
 
@@ -11,7 +14,7 @@ class NoProgress final : public ProgressSink {
 public:
     void SetMaximum(int) override {}
     void SetPosition(int) override {}
-    void ProcessPendingEvents() override {}
+    void ProcessPendingEvents() override { ThrowIfInterrupted(); }
 };
 
 bool IsLetter(NativeChar c, char upper) { return c == NativeChar(upper) || c == NativeChar(upper - 'A' + 'a'); }
@@ -34,8 +37,22 @@ std::optional<SkipReason> ReasonToSkip(const NativeString& reportPath, RunBlocks
     NoProgress progress;
     if (!HasReportName(reportPath))
         return SkipReason::NotAReportName;
+    RefuseStoppedRun(reportPath, false, progress, blocks);
     if (IsBackupFileName(reportPath))
         return SkipReason::Backup;
+    const BackupComparison comparison = CompareWithBackup(reportPath, progress, blocks);
+    switch (comparison.state) {
+    case BackupState::Matches:
+        return SkipReason::ConvertedAlready;
+    case BackupState::Incomplete:
+        throw StoppedRunError(IncompleteConversion(reportPath, comparison.check));
+    case BackupState::Differs:
+        return std::nullopt;  // the conversion fails on the backup's name (183), which says what to check
+    case BackupState::NoBackup:
+    case BackupState::ReportMissing:
+        break;
+    }
+    // Without a backup only the report itself can tell.
     if (LooksConverted(SummarizeReportFile(reportPath, progress, blocks, SummaryExtent::UntilARecordIsNotConverted)))
         return SkipReason::LooksConverted;
     return std::nullopt;

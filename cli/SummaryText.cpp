@@ -7,7 +7,8 @@
 
 namespace {
 
-enum class Verdict { LooksConverted, NotConverted, PartlyConverted, CannotTell };
+// BlankByChance: every record is blank where a conversion puts blanks, yet none shows they were inserted.
+enum class Verdict { LooksConverted, NotConverted, PartlyConverted, CannotTell, BlankByChance };
 
 Verdict VerdictOf(const ReportSummary& summary)
 {
@@ -15,6 +16,8 @@ Verdict VerdictOf(const ReportSummary& summary)
         return Verdict::CannotTell;  // no record to hold the blanks either way
     if (LooksConverted(summary))
         return Verdict::LooksConverted;
+    if (summary.convertedRecords == summary.records)
+        return Verdict::BlankByChance;
     if (summary.convertedRecords == 0)
         return Verdict::NotConverted;
     return Verdict::PartlyConverted;
@@ -38,6 +41,8 @@ NativeString VerdictText(const ReportSummary& summary)
     switch (VerdictOf(summary)) {
     case Verdict::CannotTell:
         return Text(MessageId::CannotTell);
+    case Verdict::BlankByChance:
+        return Text(MessageId::CannotTellBlankByChance);
     case Verdict::LooksConverted:
         return Text(MessageId::LooksConverted);
     case Verdict::NotConverted:
@@ -74,6 +79,7 @@ const char* VerdictKey(Verdict verdict)
     case Verdict::PartlyConverted:
         return "partly-converted";
     case Verdict::CannotTell:
+    case Verdict::BlankByChance:
         break;
     }
     return "cannot-tell";

@@ -1,6 +1,7 @@
 #include "TerminalProgress.h"
 
 #include "ConsoleText.h"
+#include "Interruption.h"
 
 #include <algorithm>
 #include <string>
@@ -13,6 +14,8 @@ const std::size_t PercentWidth = 4;   // "100%"
 const std::size_t BarFrameWidth = 3;  // "[" + bar + "] "
 
 }  // namespace
+
+void TerminalProgress::ProcessPendingEvents() { ThrowIfInterrupted(); }
 
 std::size_t FittingBarLine(std::size_t columns, std::size_t labelWidth, std::size_t& barWidth)
 {

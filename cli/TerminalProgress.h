@@ -26,7 +26,8 @@ public:
             Redraw(position);
         }
     }
-    void ProcessPendingEvents() override {}
+    // The run's events are interruptions: it stops at the line after one came (see Interruption.h).
+    void ProcessPendingEvents() override;
 
     // Removes the bar from the screen, so that the next line of text starts on a clean line.
     void Clear();

@@ -11,12 +11,14 @@
 #include "HelpText.h"
 #include "Messages.h"
 #include "SkipCheck.h"
+#include "StoppedRuns.h"
 #include "SummaryText.h"
 #include "UsersLanguage.h"
 #include "rules/RecordRules.h"
 #include "run/ConvertReportFile.h"
 #include "run/ReportSummary.h"
 #include "run/VerifyConversion.h"
+#include "platform/FileLayer.h"
 
 #include <string>
 #include <vector>
@@ -52,6 +54,7 @@ std::vector<FileTask> SummaryTasks(const std::vector<NativeString>& names, RunBl
 {
     return TasksForFiles(names, [&blocks](const NativeString& path) {
         return FileTask{path, [path, &blocks](ProgressSink& progress) {
+                            RefuseStoppedRun(path, true, progress, blocks);
                             const ReportSummary summary = SummarizeReportFile(path, progress, blocks);
                             TaskOutcome described(
                                 Outcome::Described,
@@ -92,11 +95,26 @@ FileTask CheckTask(const NativeString& path, std::function<TaskOutcome(ProgressS
     return FileTask{BackupFileName(path) + NATIVE_TEXT(" -> ") + path, std::move(work), identity};
 }
 
-// A backup among the names (*.AM? lists them beside their reports) has no backup of its own to be checked
-// against: it is skipped, as a conversion skips it, and that is no failure.
-FileTask SkippedBackup(const NativeString& path)
+// --verify's verdict on an exact beginning of the backup's conversion, what a stopped run leaves: a failure
+// of its own, with what to do.
+TaskOutcome IncompleteOutcome(const NativeString& path, const ConversionCheck& check)
 {
-    return FileTask{path, [](ProgressSink&) {
+    const StoppedRun state = IncompleteConversion(path, check);
+    TaskOutcome outcome(Outcome::Incomplete, Text(MessageId::Described, {{"file", PrintableName(path)},
+                                                                         {"description", StoppedRunText(state)}}));
+    outcome.fields.AddText("verdict", NATIVE_TEXT("incomplete"))
+        .AddNumber("ends_at", state.endsAt)
+        .AddNumber("conversion_size", state.conversionSize)
+        .AddText("restore", PrintableName(path));
+    return outcome;
+}
+
+// A backup among the names (*.AM? lists them beside their reports) has no backup of its own to be checked
+// against: it is skipped, as a conversion skips it, and that is no failure; unless its report is missing.
+FileTask SkippedBackup(const NativeString& path, RunBlocks& blocks)
+{
+    return FileTask{path, [path, &blocks](ProgressSink& progress) {
+                        RefuseStoppedRun(path, false, progress, blocks);
                         TaskOutcome skipped(Outcome::Skipped);
                         skipped.notes.push_back({Text(MessageId::SkippedBackupUnchecked)});
                         skipped.fields.AddText("reason", NATIVE_TEXT("backup"));
@@ -104,15 +122,18 @@ FileTask SkippedBackup(const NativeString& path)
                     }};
 }
 
-std::vector<FileTask> VerifyTasks(const std::vector<NativeString>& names, RunBlocks& blocks)
+std::vector<FileTask> VerifyTasks(const std::vector<NativeString>& names, bool force, RunBlocks& blocks)
 {
-    return TasksForFiles(names, [&blocks](const NativeString& path) {
-        if (IsBackupFileName(path))
-            return SkippedBackup(path);
+    return TasksForFiles(names, [force, &blocks](const NativeString& path) {
+        if (IsBackupFileName(path) && !force)
+            return SkippedBackup(path, blocks);
         return CheckTask(path, [path, &blocks](ProgressSink& progress) {
+            RefuseStoppedRun(path, false, progress, blocks);
             const ConversionCheck check = VerifyReportFile(path, progress, blocks);
             const NativeString file = PrintableName(path);
             const NativeString backup = PrintableName(BackupFileName(path));
+            if (check.incomplete)
+                return IncompleteOutcome(path, check);
             TaskOutcome outcome =
                 check.matches
                     ? TaskOutcome(Outcome::Matches, Text(MessageId::Matches, {{"file", file}, {"backup", backup}}))
@@ -128,15 +149,18 @@ std::vector<FileTask> VerifyTasks(const std::vector<NativeString>& names, RunBlo
     });
 }
 
-std::vector<FileTask> RestoreTasks(const std::vector<NativeString>& names, RunBlocks& blocks)
+std::vector<FileTask> RestoreTasks(const std::vector<NativeString>& names, bool force, RunBlocks& blocks)
 {
-    return TasksForFiles(names, [&blocks](const NativeString& path) {
-        if (IsBackupFileName(path))
-            return SkippedBackup(path);
+    return TasksForFiles(names, [force, &blocks](const NativeString& name) {
+        // A backup alone, its report missing, is what a stopped run left: it is put back under the report's name.
+        const bool loneBackup = IsBackupFileName(name) && !force && !NameIsTaken(ReportFileNameOf(name));
+        if (IsBackupFileName(name) && !force && !loneBackup)
+            return SkippedBackup(name, blocks);
+        const NativeString path = loneBackup ? ReportFileNameOf(name) : name;
         return CheckTask(path, [path, &blocks](ProgressSink& progress) {
             const ConversionCheck check = RestoreReportFile(path, progress, blocks);
             const NativeString file = PrintableName(path);
-            if (check.matches)
+            if (check.matches || check.incomplete)
                 return TaskOutcome(Outcome::Restored, Text(MessageId::Restored, {{"file", file}}));
             TaskOutcome outcome(Outcome::NotRestored,
                                 Text(MessageId::NotRestored, {{"file", file},
@@ -183,9 +207,9 @@ int RunAmconv(const std::vector<NativeString>& arguments)
     case Command::Action::ConvertIntoNew:
         return RunFileTasks(NewFileTasks(command.names, blocks), StyleOf(command, "new-file"));
     case Command::Action::Verify:
-        return RunFileTasks(VerifyTasks(command.names, blocks), StyleOf(command, "verify"));
+        return RunFileTasks(VerifyTasks(command.names, command.force, blocks), StyleOf(command, "verify"));
     case Command::Action::Restore:
-        return RunFileTasks(RestoreTasks(command.names, blocks), StyleOf(command, "restore"));
+        return RunFileTasks(RestoreTasks(command.names, command.force, blocks), StyleOf(command, "restore"));
     case Command::Action::ConvertInPlace:
         break;
     }

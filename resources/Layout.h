@@ -26,9 +26,9 @@ constexpr WindowLayout MainWindowLayout = {
     371,                 // clientWidth
     133,                 // clientHeight
     -11,                 // fontHeight: Tahoma 8 points at 96 dots per inch
-    {16, 9, 347, 17},    // progressBar (PB)
-    {104, 32, 169, 33},  // button (SpeedButton1)
-    {104, 80, 169, 17},  // statusText (cpt)
+    {16, 9, 347, 17},    // progressBar
+    {104, 32, 169, 33},  // button
+    {104, 80, 169, 17},  // statusText
 };
 
 constexpr const wchar_t* MainWindowFontFace = L"Tahoma";

@@ -2,7 +2,7 @@
 #include "Application.h"
 #include "ErrorBox.h"
 #include "platform/SystemLibraries.h"
-#include "Unit1.h"
+#include "MainWindow.h"
 #include "VisualStyle.h"
 
 #include <windows.h>
@@ -20,18 +20,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 
     int exitCode = 1;
     {
-        TForm1 form;
-        Form1 = &form;
-        if (Form1->Create(instance)) {
+        MainWindow window;
+        if (window.Create(instance)) {
             // Honours a start maximised or minimised from a shortcut or the caller.
-            ShowWindow(Form1->Handle(), showCommand);
-            UpdateWindow(Form1->Handle());
+            ShowWindow(window.Handle(), showCommand);
+            UpdateWindow(window.Handle());
             RunMessageLoop();
             exitCode = 0;
         } else {
             ShowStartUpFailure(GetLastError());
         }
-        Form1 = nullptr;
     }
 
     if (SUCCEEDED(com)) {

@@ -44,6 +44,7 @@ enum SystemErrorCode : int {
     AlreadyExistsCode = 183,  // a rename's new name is taken: the backup exists already
     FileTooLargeCode = 223,
     IoDeviceCode = 1117,               // the disk or drive could not be read or written
+    CancelledCode = 1223,              // the run was interrupted (amconv: a signal, Ctrl+C)
     InvalidOwnerCode = 1307,           // a new file cannot be given the owner of the file it is made from
     CannotResolveFileNameCode = 1921,  // a loop of links
 };

@@ -21,6 +21,25 @@ public:
     const NativeString& OriginalKeptAs() const { return originalKeptAs_; }
     void SetOriginalKeptAs(const NativeString& path) { originalKeptAs_ = path; }
 
+    // A run that failed after moving the original to the backup name undoes itself: the report's name
+    // again holds the original (OriginalBackAs, the report's path) and nothing else remains. When that
+    // could not be done, OriginalKeptAs says where the original is, UndoFailureCode why it stayed there,
+    // and IncompleteLeftAs names the partly written converted file that could not be removed.
+    const NativeString& OriginalBackAs() const { return originalBackAs_; }
+    int UndoFailureCode() const { return undoFailureCode_; }
+    const NativeString& IncompleteLeftAs() const { return incompleteLeftAs_; }
+    void SetOriginalBackAs(const NativeString& path) { originalBackAs_ = path; }
+    void SetUndoFailure(int code, const NativeString& incompleteLeftAs)
+    {
+        undoFailureCode_ = code;
+        incompleteLeftAs_ = incompleteLeftAs;
+    }
+
+    // A restore that could not finish nor put everything back: the converted file is under this temporary
+    // name in the report's folder.
+    const NativeString& ConvertedLeftAs() const { return convertedLeftAs_; }
+    void SetConvertedLeftAs(const NativeString& path) { convertedLeftAs_ = path; }
+
 private:
     // The message, made once from the code and the path, serves both what() and Message().
     struct MadeMessage {};
@@ -29,6 +48,10 @@ private:
     int code_;
     NativeString message_;
     NativeString originalKeptAs_;
+    NativeString originalBackAs_;
+    int undoFailureCode_ = 0;
+    NativeString incompleteLeftAs_;
+    NativeString convertedLeftAs_;
 };
 
 #endif

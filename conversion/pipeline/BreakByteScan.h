@@ -1,111 +1,15 @@
 #ifndef JAROKONV_BREAK_BYTE_SCAN_H
 #define JAROKONV_BREAK_BYTE_SCAN_H
 
-#include <cstddef>
-#include <cstring>
-
+// Finds the bytes that matter to the reading rules, LF, CR and 0x1A, in one block of input: a class with
+// Reset() and Next(position, end). Two do the same job; a build takes the SSE2 one where its compiler
+// targets SSE2, else the portable one (the 32-bit build). The tests and the fuzz target run both.
 #ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
-// Finds the bytes that matter to the reading rules, LF, CR and 0x1A, in one block of input. Each is
-// searched for once per block: the next position found is kept until the reader has passed it. With SSE2
-// one pass looks for all three bytes at once; without it (the 32-bit build) each has its own memchr.
-class BreakByteScan {
-public:
-    static constexpr char EndOfFileMark = 0x1A;
-
-    // Forgets what was found: the block now holds other bytes.
-    void Reset()
-    {
-#ifdef __SSE2__
-        nextBreakByte_ = nullptr;
+#include "pipeline/BreakByteScan_sse2.h"
+using BreakByteScan = Sse2BreakByteScan;
 #else
-        nextLineFeed_ = nextCarriageReturn_ = nextEndOfFileMark_ = nullptr;
+#include "pipeline/BreakByteScan_portable.h"
+using BreakByteScan = PortableBreakByteScan;
 #endif
-    }
-
-    // The first LF, CR or 0x1A in [position, end) of the current block, or `end`.
-#ifdef __SSE2__
-    const char* Next(const char* position, const char* end)
-    {
-        if (nextBreakByte_ == nullptr || nextBreakByte_ < position)
-            nextBreakByte_ = FindBreakByte(position, end);
-        return nextBreakByte_;
-    }
-
-private:
-    // All three are at most 0x1A, so a cheap test of sixty-four bytes at a time skips the text; the exact
-    // test runs only on a stretch where it found one.
-    static const char* FindBreakByte(const char* from, const char* to)
-    {
-        for (;;) {
-            while (to - from >= 64 && !MayHoldBreakByte(from))
-                from += 64;
-            const char* stretchEnd = to - from >= 64 ? from + 64 : to;
-            for (; stretchEnd - from >= 16; from += 16) {
-                const unsigned mask = BreakByteMask(Load(from));
-                if (mask != 0)
-                    return from + __builtin_ctz(mask);
-            }
-            for (; from != stretchEnd; ++from)
-                if (*from == '\n' || *from == '\r' || *from == EndOfFileMark)
-                    return from;
-            if (from == to)
-                return to;
-            // Only another control character (a tab, a NUL, ...) passed the cheap test: go on.
-        }
-    }
-
-    static __m128i Load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
-
-    // The smallest byte in each lane of the sixty-four bytes is at most 0x1A exactly when some byte is.
-    static bool MayHoldBreakByte(const char* at)
-    {
-        const __m128i smallest =
-            _mm_min_epu8(_mm_min_epu8(Load(at), Load(at + 16)), _mm_min_epu8(Load(at + 32), Load(at + 48)));
-        const __m128i atMostMark = _mm_cmpeq_epi8(_mm_min_epu8(smallest, _mm_set1_epi8(EndOfFileMark)), smallest);
-        return _mm_movemask_epi8(atMostMark) != 0;
-    }
-
-    // One bit for each of the sixteen bytes that is LF, CR or 0x1A.
-    static unsigned BreakByteMask(__m128i bytes)
-    {
-        const __m128i lineFeed = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
-        const __m128i carriageReturn = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'));
-        const __m128i endOfFileMark = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(EndOfFileMark));
-        const __m128i special = _mm_or_si128(_mm_or_si128(lineFeed, carriageReturn), endOfFileMark);
-        return static_cast<unsigned>(_mm_movemask_epi8(special));
-    }
-
-    const char* nextBreakByte_ = nullptr;
-#else
-    const char* Next(const char* position, const char* end)
-    {
-        const char* stop = NextOf('\n', nextLineFeed_, position, end);
-        const char* carriageReturn = NextOf('\r', nextCarriageReturn_, position, end);
-        if (carriageReturn < stop)
-            stop = carriageReturn;
-        const char* endOfFileMark = NextOf(EndOfFileMark, nextEndOfFileMark_, position, end);
-        return endOfFileMark < stop ? endOfFileMark : stop;
-    }
-
-private:
-    // The next position of `byte` at or after `position`, or `end`; searched only when the cached one has
-    // been passed.
-    static const char* NextOf(char byte, const char*& cached, const char* position, const char* end)
-    {
-        if (cached == nullptr || cached < position) {
-            const void* found = std::memchr(position, byte, static_cast<std::size_t>(end - position));
-            cached = found ? static_cast<const char*>(found) : end;
-        }
-        return cached;
-    }
-
-    const char* nextLineFeed_ = nullptr;
-    const char* nextCarriageReturn_ = nullptr;
-    const char* nextEndOfFileMark_ = nullptr;
-#endif
-};
 
 #endif

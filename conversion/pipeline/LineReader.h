@@ -15,11 +15,12 @@
 //
 // Source is anything with `std::size_t Read(char* buffer, std::size_t capacity)` returning 0 at the end.
 // The reader works in blocks of the caller's buffer and hands a line over in pieces, so a line of any
-// length costs no more memory than the buffer. The bytes that break lines are found by BreakByteScan.
-template <typename Source>
-class LineReader {
+// length costs no more memory than the buffer. The bytes that break lines are found by Scan, one of the
+// byte scans of BreakByteScan.h; LineReader below takes the one its build uses.
+template <typename Source, typename Scan>
+class BasicLineReader {
 public:
-    LineReader(Source& source, char* buffer, std::size_t capacity)
+    BasicLineReader(Source& source, char* buffer, std::size_t capacity)
         : source_(source), buffer_(buffer), capacity_(capacity), position_(buffer), end_(buffer)
     {
     }
@@ -108,8 +109,6 @@ public:
     }
 
 private:
-    static constexpr char EndOfFileMark = BreakByteScan::EndOfFileMark;
-
     const char* NextBreakByte() { return scan_.Next(position_, end_); }
 
     bool Refill()
@@ -131,7 +130,13 @@ private:
     const char* end_;
     std::uint64_t consumedBeforeBlock_ = 0;  // bytes of the blocks before the current one
     char lastByteOfEarlierBlocks_ = 0;       // the last byte of the blocks before the current one
-    BreakByteScan scan_;
+    Scan scan_;
+};
+
+template <typename Source>
+class LineReader : public BasicLineReader<Source, BreakByteScan> {
+public:
+    using BasicLineReader<Source, BreakByteScan>::BasicLineReader;
 };
 
 #endif

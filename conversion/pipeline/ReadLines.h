@@ -14,24 +14,24 @@
 // count of what the report holds. It has BeginLine(bool isRecord), Feed(const char*, std::size_t) for each
 // piece of the line's text, and EndLine(const LineEnding&) with what ended the line.
 
-template <typename Source, typename Lines>
-void TakeLineInPieces(LineReader<Source>& reader, Lines& lines, bool isRecord)
+template <typename Source, typename Scan, typename Lines>
+void TakeLineInPieces(BasicLineReader<Source, Scan>& reader, Lines& lines, bool isRecord)
 {
     lines.BeginLine(isRecord);
     lines.EndLine(reader.ReadLine([&lines](const char* data, std::size_t count) { lines.Feed(data, count); }));
 }
 
 // Any plug takes the line in the pieces the reader hands over.
-template <typename Source, typename Lines>
-void TakeLine(LineReader<Source>& reader, Lines& lines, bool isRecord)
+template <typename Source, typename Scan, typename Lines>
+void TakeLine(BasicLineReader<Source, Scan>& reader, Lines& lines, bool isRecord)
 {
     TakeLineInPieces(reader, lines, isRecord);
 }
 
 // The single-byte converter takes a line that lies whole in the reader's block in one call, which is most
 // of the time cost of a run; a line across blocks or with a lone CR goes the ordinary way.
-template <typename Source, typename Output>
-void TakeLine(LineReader<Source>& reader, ByteLineConverter<Output>& converter, bool isRecord)
+template <typename Source, typename Scan, typename Output>
+void TakeLine(BasicLineReader<Source, Scan>& reader, ByteLineConverter<Output>& converter, bool isRecord)
 {
     const char* text = nullptr;
     std::size_t count = 0;
@@ -43,8 +43,9 @@ void TakeLine(LineReader<Source>& reader, ByteLineConverter<Output>& converter, 
 
 // Returns how many lines there were; lines 1 to 8 are header lines, every later line a record. Before each
 // line it asks `keepReading()`: a reader that has learnt what it wanted stops there.
-template <typename Source, typename Lines, typename KeepReading>
-long long ReadLinesWhile(LineReader<Source>& reader, Lines& lines, ProgressSink& progress, KeepReading keepReading)
+template <typename Source, typename Scan, typename Lines, typename KeepReading>
+long long ReadLinesWhile(BasicLineReader<Source, Scan>& reader, Lines& lines, ProgressSink& progress,
+                         KeepReading keepReading)
 {
     long long lineCount = 0;
     while (keepReading() && !reader.AtEnd()) {
@@ -57,8 +58,8 @@ long long ReadLinesWhile(LineReader<Source>& reader, Lines& lines, ProgressSink&
 }
 
 // Every line of the reader.
-template <typename Source, typename Lines>
-long long ReadLines(LineReader<Source>& reader, Lines& lines, ProgressSink& progress)
+template <typename Source, typename Scan, typename Lines>
+long long ReadLines(BasicLineReader<Source, Scan>& reader, Lines& lines, ProgressSink& progress)
 {
     return ReadLinesWhile(reader, lines, progress, [] { return true; });
 }

@@ -19,6 +19,10 @@ constexpr std::size_t MaximumPathLength = 259;
 // Throws PathNotFoundCode (3) when the path is longer than MaximumPathLength; touches nothing on disk.
 void CheckPathLength(const NativeString& path);
 
+// Whether anything (a file, a folder, a link, even a broken one) has this name. For choosing what to do and
+// what to say, never for safety: every operation that acts on a file checks again on the file itself.
+bool NameIsTaken(const NativeString& path);
+
 // A regular file opened for reading. Anything else (a folder, a path ending in a separator, a device, a
 // FIFO, a socket) is refused with AccessDeniedCode without being opened, so nothing blocks and nothing is
 // changed; a file that another program has open for writing is refused with SharingViolationCode. Others may
@@ -32,8 +36,9 @@ public:
     InputFile& operator=(const InputFile&) = delete;
 
     // Renames the very file this object holds; never replaces an existing file (AlreadyExistsCode). A file
-    // that another run holds open fails with SharingViolationCode, and so does a new name that no longer
-    // names this file afterwards.
+    // that another run holds open fails with SharingViolationCode, and so does a name that no longer names
+    // this file (another program saved a file of its own under it): nothing is moved then, and when that
+    // is seen only after the move, the move is undone and the other file stays under its name.
     void RenameNoReplace(const NativeString& newPath);
     // Whether a new file made from this one can have its owner; on Windows always, since a new file takes
     // its folder's security there.
@@ -45,7 +50,7 @@ public:
     std::uint64_t BytesRead() const { return bytesRead_; }
     void Close();
     // Fails with SharingViolationCode when another program may have written the file while it was open
-    // (until Close, or until now). On Windows nobody can.
+    // (until Close, or until now; before its rename too). On Windows nobody can.
     void CheckUnchanged() const;
 
 private:
@@ -77,8 +82,10 @@ public:
     // Fails with SharingViolationCode when the name no longer names the file written (removed, or replaced
     // by another); what is there then is left alone. On Windows nobody can rename or delete it while it is open.
     void CheckStillNamed() const;
-    // Closes the file and removes it, if its name still names it; never throws. On Windows it is left.
-    void Discard() noexcept;
+    // Closes the file and removes it, if its name still names it; never throws. Returns false when the file
+    // is still under its name (on Windows where it could not be opened with the right to delete it, or
+    // once it was closed).
+    bool Discard() noexcept;
 
 private:
     struct Impl;

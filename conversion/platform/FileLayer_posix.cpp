@@ -156,26 +156,42 @@ Place PlaceOf(const NativeString& path, const Place* known)
     return place;
 }
 
+// Whether the name in the place is the file of `status`: itself, or with `throughLink` a link to it too
+// (a report may be a link, which its rename moves).
+bool StillNamed(const Place& place, const struct stat& status, bool throughLink = false)
+{
+    struct stat named;
+    return fstatat(place.folder->Get(), place.name.c_str(), &named, throughLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0 &&
+           SameFile(named, status);
+}
+
 bool NoReplaceUnsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 
 void MoveNoReplace(const Place& from, const Place& to, const NativeString& path)
 {
-    if (renameat2(from.folder->Get(), from.name.c_str(), to.folder->Get(), to.name.c_str(), RENAME_NOREPLACE) == 0)
-        return;
-    if (!NoReplaceUnsupported(errno))
+    errno = RenameNoReplaceAt(from.folder->Get(), from.name, to.folder->Get(), to.name);
+    if (errno != 0)
         ThrowLastError(path);
-    // link refuses an existing target just as RENAME_NOREPLACE does.
-    if (linkat(from.folder->Get(), from.name.c_str(), to.folder->Get(), to.name.c_str(), 0) != 0)
-        ThrowLastError(path);
-    if (unlinkat(from.folder->Get(), from.name.c_str(), 0) != 0) {
-        const int error = errno;
-        unlinkat(to.folder->Get(), to.name.c_str(), 0);
-        errno = error;
-        ThrowLastError(path);
-    }
 }
 
 }  // namespace
+
+int RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to)
+{
+    if (renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (!NoReplaceUnsupported(errno))
+        return errno;
+    // link refuses an existing target just as RENAME_NOREPLACE does.
+    if (linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0)
+        return errno;
+    if (unlinkat(fromFolder, from.c_str(), 0) != 0) {
+        const int error = errno;
+        unlinkat(toFolder, to.c_str(), 0);
+        return error;
+    }
+    return 0;
+}
 
 // A broken lease is found by asking (F_GETLEASE), never through a signal: the default one, SIGIO, would end
 // the whole process. So the lease's signal is SIGURG, which is ignored unless a program asks for it, and
@@ -318,6 +334,12 @@ void GiveAccessOf(const Descriptor& original, const struct stat& originalStatus,
 
 }  // namespace
 
+bool NameIsTaken(const NativeString& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
 void CheckPathLength(const NativeString& path)
 {
     if (Utf8CharacterCount(path) > MaximumPathLength)
@@ -330,6 +352,7 @@ struct InputFile::Impl {
     struct stat status;  // as opened; size and times as of the run's own rename, without a lease
     bool leased = false;
     bool changedWhenClosed = false;
+    bool writtenBeforeRename = false;  // without a lease: its size or modification time moved before a rename
 
     // Whether another program may have written the open file: a broken lease, or without one a changed
     // size or time.
@@ -338,7 +361,7 @@ struct InputFile::Impl {
         if (leased)
             return fcntl(file->Get(), F_GETLEASE) != F_RDLCK;
         const struct stat now = StatusOf(*file);
-        return now.st_size != status.st_size || !SameTime(now.st_mtim, status.st_mtim) ||
+        return writtenBeforeRename || now.st_size != status.st_size || !SameTime(now.st_mtim, status.st_mtim) ||
                !SameTime(now.st_ctim, status.st_ctim);
     }
 };
@@ -379,19 +402,31 @@ void InputFile::RenameNoReplace(const NativeString& newPath)
         flock(file, LOCK_SH | LOCK_NB);  // others may go on reading it
     else if (errno == EWOULDBLOCK)
         ThrowLastError(impl.file->Path());
+    // Another program may have saved a file of its own under the name (by a rename of its own): that file
+    // is not this run's to move.
+    if (!StillNamed(impl.place, impl.status, true))
+        throw EInOutError(SharingViolationCode, impl.file->Path());
     Place target = PlaceOf(newPath, &impl.place);
     MoveNoReplace(impl.place, target, impl.file->Path());
-    // Another program may have put a file of its own at the new name since.
-    struct stat named;
-    if (fstatat(target.folder->Get(), target.name.c_str(), &named, 0) != 0 || !SameFile(named, impl.status))
-        throw EInOutError(SharingViolationCode, newPath);
+    // It may have done so in the moment before the move: the move is undone, so that its file keeps its name.
+    if (!StillNamed(target, impl.status, true)) {
+        EInOutError failure(SharingViolationCode, newPath);
+        try {
+            MoveNoReplace(target, impl.place, newPath);
+        } catch (const EInOutError&) {
+            failure.SetOriginalKeptAs(newPath);
+        }
+        throw failure;
+    }
     impl.place = std::move(target);
     if (!impl.leased) {
-        // The rename changed the change time; a write before it shows in the size or modification time.
+        // The rename changed the change time; a write before it shows in the size or modification time,
+        // and CheckUnchanged reports it.
         const struct stat now = StatusOf(*impl.file);
         if (now.st_size != impl.status.st_size || !SameTime(now.st_mtim, impl.status.st_mtim))
-            throw EInOutError(SharingViolationCode, newPath);
-        impl.status = now;
+            impl.writtenBeforeRename = true;
+        else
+            impl.status = now;
     }
 }
 
@@ -472,24 +507,13 @@ void OutputFile::Write(const char* data, std::size_t count)
 
 void OutputFile::Close() { impl_->file->Close(); }
 
-namespace {
-
-bool StillNamed(const Place& place, const struct stat& status)
-{
-    struct stat named;
-    return fstatat(place.folder->Get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           SameFile(named, status);
-}
-
-}  // namespace
-
 void OutputFile::CheckStillNamed() const
 {
     if (!StillNamed(impl_->place, impl_->status))
         throw EInOutError(SharingViolationCode, impl_->file->Path());
 }
 
-void OutputFile::Discard() noexcept
+bool OutputFile::Discard() noexcept
 {
     if (impl_->file->Get() >= 0) {
         try {
@@ -500,6 +524,7 @@ void OutputFile::Discard() noexcept
     }
     // Between the look and the removal another program could still swap the name; nothing closes that
     // gap, and it can only cost that program the file it has just put there.
-    if (StillNamed(impl_->place, impl_->status))
-        unlinkat(impl_->place.folder->Get(), impl_->place.name.c_str(), 0);
+    if (!StillNamed(impl_->place, impl_->status))
+        return true;
+    return unlinkat(impl_->place.folder->Get(), impl_->place.name.c_str(), 0) == 0;
 }

@@ -23,8 +23,8 @@ static_assert(FileNotFoundCode == ERROR_FILE_NOT_FOUND && PathNotFoundCode == ER
                   InvalidParameterCode == ERROR_INVALID_PARAMETER && BrokenPipeCode == ERROR_BROKEN_PIPE &&
                   DiskFullCode == ERROR_DISK_FULL && InvalidNameCode == ERROR_INVALID_NAME &&
                   AlreadyExistsCode == ERROR_ALREADY_EXISTS && FileTooLargeCode == ERROR_FILE_TOO_LARGE &&
-                  IoDeviceCode == ERROR_IO_DEVICE && InvalidOwnerCode == ERROR_INVALID_OWNER &&
-                  CannotResolveFileNameCode == ERROR_CANT_RESOLVE_FILENAME,
+                  IoDeviceCode == ERROR_IO_DEVICE && CancelledCode == ERROR_CANCELLED &&
+                  InvalidOwnerCode == ERROR_INVALID_OWNER && CannotResolveFileNameCode == ERROR_CANT_RESOLVE_FILENAME,
               "a code of ErrorCodes.h is not the Windows error code of its name");
 
 namespace {
@@ -111,6 +111,14 @@ DWORD ClampedCount(std::size_t count)
 }
 
 }  // namespace
+
+bool NameIsTaken(const NativeString& path)
+{
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
 
 void CheckPathLength(const NativeString& path)
 {
@@ -244,17 +252,27 @@ void InputFile::CheckUnchanged() const {}
 
 struct OutputFile::Impl {
     std::unique_ptr<Handle> file;
+    bool deletable = false;  // opened with the right to delete it: a failed run can remove it
 };
 
 namespace {
 
 // CREATE_NEW fails with FileExistsCode on any existing name, a link included, and never follows it. A device
-// (NUL, COM1, PRN) opens all the same: it is refused before anything is written to it.
-std::unique_ptr<Handle> CreateOutput(const NativeString& path)
+// (NUL, COM1, PRN) opens all the same: it is refused before anything is written to it. The right to delete
+// lets a failed run remove the file through its handle, never by a name another file could take meanwhile;
+// where the folder's security withholds it, the file is written without it.
+std::unique_ptr<Handle> CreateOutput(const NativeString& path, bool& deletable)
 {
     RefuseNameWindowsChanges(path);
-    std::unique_ptr<Handle> file =
-        Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+    auto file = std::make_unique<Handle>(
+        CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW, flags, nullptr), path);
+    deletable = file->Get() != INVALID_HANDLE_VALUE;
+    if (!deletable) {
+        if (GetLastError() != ERROR_ACCESS_DENIED)
+            ThrowLastError(path);
+        file = Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, flags);
+    }
     const DWORD type = GetFileType(file->Get());
     if (type == FILE_TYPE_UNKNOWN)
         throw EInOutError(UnknownHandleTypeCode, path);  // the handle is closed on the way out
@@ -269,7 +287,7 @@ std::unique_ptr<Handle> CreateOutput(const NativeString& path)
 // original, and no owner to keep.
 OutputFile::OutputFile(const NativeString& path, const InputFile&, bool) : impl_(std::make_unique<Impl>())
 {
-    impl_->file = CreateOutput(path);
+    impl_->file = CreateOutput(path, impl_->deletable);
 }
 
 OutputFile::~OutputFile() = default;
@@ -292,14 +310,22 @@ void OutputFile::Close() { impl_->file->Close(); }
 // Read sharing only: nobody could rename or delete the file while it was open.
 void OutputFile::CheckStillNamed() const {}
 
-// Removing it by name once it is closed could remove a file another program put there in between, and
-// asking for the right to delete at creation could fail where writing works: the file is left.
-void OutputFile::Discard() noexcept
+// Marked for deletion through its own handle, it goes as the handle closes. Removing it by name once it is
+// closed could remove a file another program put there in between: without the handle's right to delete,
+// or once it is closed, the file is left.
+bool OutputFile::Discard() noexcept
 {
+    bool deleted = false;
+    if (impl_->file->Get() != INVALID_HANDLE_VALUE && impl_->deletable) {
+        FILE_DISPOSITION_INFO info = {};
+        info.DeleteFile = TRUE;
+        deleted = SetFileInformationByHandle(impl_->file->Get(), FileDispositionInfo, &info, sizeof info) != 0;
+    }
     try {
         if (impl_->file->Get() != INVALID_HANDLE_VALUE)
             impl_->file->Close();
     } catch (const EInOutError&) {
-        // Nothing more to do for a file that stays.
+        // Closed all the same; a file marked for deletion goes with its handle.
     }
+    return deleted;
 }

@@ -42,6 +42,10 @@ std::string FolderPart(const NativeString& path);
 // The Windows error code of the same meaning as an errno value, which the messages and callers expect.
 int WindowsCodeFor(int error);
 
+// Renames `from` in `fromFolder` to `to` in `toFolder`, never replacing a file at `to`: renameat2 with
+// RENAME_NOREPLACE, or link and unlink where the file system lacks it. Returns 0, or the errno value.
+int RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to);
+
 // Takes a read lease on a descriptor opened for reading; false where none is to be had. Fails with 32 when
 // anyone has the file open for writing. A broken lease is then seen with F_GETLEASE.
 bool TakeReadLease(int descriptor, const NativeString& path);

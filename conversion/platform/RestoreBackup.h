@@ -13,8 +13,9 @@ using RestoreCheck =
     std::function<ConversionCheck(ByteSource& backup, std::uint64_t backupSize, ByteSource& converted)>;
 
 // Puts the backup at backupPath (a name in reportPath's folder) back under reportPath and removes the
-// converted file at reportPath, when `check` passes on both files as they were opened; returns the check.
-// When it does not pass, nothing is changed. Both must be regular files, reached without following a link
+// converted file at reportPath, when `check` passes on both files as they were opened (a match, or an
+// incomplete conversion, whose every byte is in the backup); returns the check. When it does not pass,
+// nothing is changed. Both must be regular files, reached without following a link
 // at their names, that no other program has open for writing (32). The restored file is the backup itself,
 // renamed: its bytes, permissions, owner and times stay. At every moment the backup's bytes are under one of
 // the two names; the converted file is removed only as the very file that was checked, unchanged since, and

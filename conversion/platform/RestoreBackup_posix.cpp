@@ -1,8 +1,10 @@
 // Restoring a backup on POSIX. Both names are reached through their folder's descriptor, never through a
 // link. The two names are swapped in one step (renameat2 RENAME_EXCHANGE), so the original is under one
 // of them at every moment; the converted file, then under the backup name, is removed only once both names
-// are seen to hold the very files that were checked, unchanged. A file system that cannot swap is refused:
-// every other order has a moment in which the original is under neither name or can be replaced.
+// are seen to hold the very files that were checked, unchanged. Where the file system cannot swap (FUSE,
+// ntfs-3g), the converted file goes aside under a new name of its own first and the backup is renamed
+// back without replacing: the original is still under one of its two names at every moment, and nothing
+// is removed that was not seen to be the checked file.
 #include "platform/RestoreBackup.h"
 
 #include "base/InOutError.h"
@@ -104,6 +106,59 @@ bool SwapNames(int folder, const std::string& first, const std::string& second)
     return renameat2(folder, first.c_str(), folder, second.c_str(), RENAME_EXCHANGE) == 0;
 }
 
+bool Moved(int folder, const std::string& from, const std::string& to)
+{
+    return RenameNoReplaceAt(folder, from, folder, to) == 0;
+}
+
+// Renames the converted file to a name in the folder that no file has; returns that name.
+std::string MoveAside(int folder, const HeldFile& converted, const NativeString& reportPath)
+{
+    for (unsigned attempt = 0;; ++attempt) {
+        char name[40];
+        std::snprintf(name, sizeof name, "~JK%08lX%u.tmp", static_cast<unsigned long>(getpid()), attempt);
+        const int error = RenameNoReplaceAt(folder, converted.Name(), folder, name);
+        if (error == 0)
+            return name;
+        if (error != EEXIST || attempt == 100)
+            ThrowError(error, reportPath);
+    }
+}
+
+// The steps without a swap: aside, back, look, remove. A surprise on the way puts each file back under its
+// name; what cannot be put back is named in the error.
+void RestoreWithoutSwap(int folder, const HeldFile& converted, const HeldFile& original, const NativeString& reportPath)
+{
+    const std::string aside = MoveAside(folder, converted, reportPath);
+    const std::size_t separator = LastSeparator(reportPath);
+    const NativeString asidePath =
+        (separator == NativeString::npos ? NativeString() : reportPath.substr(0, separator + 1)) + aside;
+    EInOutError failure(SharingViolationCode, reportPath);
+    if (converted.IsNamed(folder, aside)) {
+        const int error = RenameNoReplaceAt(folder, original.Name(), folder, converted.Name());
+        if (error == 0) {
+            const bool asChecked = original.IsNamed(folder, converted.Name()) && converted.IsNamed(folder, aside) &&
+                                   converted.Unchanged(false) && original.Unchanged(false);
+            if (asChecked && unlinkat(folder, aside.c_str(), 0) == 0)
+                return;
+            failure = EInOutError(asChecked ? WindowsCodeFor(errno) : SharingViolationCode, reportPath);
+            // The original goes back to the backup name, as it was.
+            if (!Moved(folder, converted.Name(), original.Name())) {
+                failure.SetOriginalKeptAs(reportPath);
+                failure.SetConvertedLeftAs(asidePath);
+                throw failure;
+            }
+        } else {
+            // A file that came under the report's name meanwhile: a new file's name is taken (80).
+            failure = EInOutError(error == EEXIST ? FileExistsCode : WindowsCodeFor(error), reportPath);
+        }
+    }
+    // The file aside goes back to the report's name, whatever it is now: it was moved from there.
+    if (!Moved(folder, aside, converted.Name()))
+        failure.SetConvertedLeftAs(asidePath);
+    throw failure;
+}
+
 }  // namespace
 
 ConversionCheck RestoreBackup(const NativeString& reportPath, const NativeString& backupPath, const RestoreCheck& check)
@@ -114,7 +169,7 @@ ConversionCheck RestoreBackup(const NativeString& reportPath, const NativeString
     HeldFile converted(folder.Get(), reportPath);
     HeldFile original(folder.Get(), backupPath);
     const ConversionCheck result = check(original, original.Size(), converted);
-    if (!result.matches)
+    if (!result.matches && !result.incomplete)
         return result;
 
     // Another program may have moved, replaced or written either since they were checked.
@@ -122,9 +177,10 @@ ConversionCheck RestoreBackup(const NativeString& reportPath, const NativeString
         !converted.Unchanged(true) || !original.Unchanged(true))
         throw EInOutError(SharingViolationCode, reportPath);
     if (!SwapNames(folder.Get(), converted.Name(), original.Name())) {
-        if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
-            throw EInOutError(NotSupportedCode, reportPath);
-        ThrowError(errno, reportPath);
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            ThrowError(errno, reportPath);
+        RestoreWithoutSwap(folder.Get(), converted, original, reportPath);
+        return result;
     }
     // Between the check and the swap is a moment no check can close: look again, and swap back when
     // another program acted in it, so that each name again holds what it held.

@@ -91,14 +91,15 @@ private:
     std::uint64_t size_ = 0;
 };
 
-// Renames the converted file to a name of its own in the folder, one that no file has.
-void RenameAside(HeldFile& converted)
+// Renames the converted file to a name of its own in the folder, one that no file has; returns that path.
+NativeString RenameAside(HeldFile& converted)
 {
     for (unsigned attempt = 0;; ++attempt) {
         wchar_t name[32];
         std::swprintf(name, 32, L"~JK%08lX%u.tmp", static_cast<unsigned long>(GetCurrentProcessId()), attempt);
-        if (converted.RenameTo(FolderPartOf(converted.Path()) + name))
-            return;
+        const NativeString aside = FolderPartOf(converted.Path()) + name;
+        if (converted.RenameTo(aside))
+            return aside;
         const DWORD error = GetLastError();
         if ((error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) || attempt == 100)
             converted.ThrowLastError();
@@ -112,21 +113,25 @@ ConversionCheck RestoreBackup(const NativeString& reportPath, const NativeString
     HeldFile converted(reportPath);
     HeldFile original(backupPath);
     const ConversionCheck result = check(original, original.Size(), converted);
-    if (!result.matches)
+    if (!result.matches && !result.incomplete)
         return result;
 
-    RenameAside(converted);
+    const NativeString aside = RenameAside(converted);
     if (!original.RenameTo(converted.Path())) {
-        const EInOutError failure(static_cast<int>(GetLastError()), reportPath);
-        converted.RenameTo(converted.Path());
+        EInOutError failure(static_cast<int>(GetLastError()), reportPath);
+        if (!converted.RenameTo(converted.Path()))
+            failure.SetConvertedLeftAs(aside);
         throw failure;
     }
     if (!converted.Delete()) {
+        // Each file back under its own name; one that cannot be is named.
         EInOutError failure(static_cast<int>(GetLastError()), reportPath);
-        if (!original.RenameTo(original.Path()))
+        if (!original.RenameTo(original.Path())) {
             failure.SetOriginalKeptAs(reportPath);
-        else
-            converted.RenameTo(converted.Path());
+            failure.SetConvertedLeftAs(aside);
+        } else if (!converted.RenameTo(converted.Path())) {
+            failure.SetConvertedLeftAs(aside);
+        }
         throw failure;
     }
     return result;

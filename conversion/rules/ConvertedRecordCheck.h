@@ -66,6 +66,22 @@ public:
         return true;
     }
 
+    // Whether the record also shows that its blanks were inserted: a conversion puts each single blank
+    // between the last column of a field and the first of the next, and the first fields of a record
+    // (columns 1 to 23, the codes) are written without blanks. So each single blank stands between two
+    // other characters, apart from the run. A blank record, a short one (whose blanks all gather at its
+    // end) or one with an empty field holds blanks at the places by chance and shows nothing.
+    bool ShowsInsertion() const
+    {
+        if (!LooksConverted() || length_ < RecordRanges::Range3End + 1 + RecordRanges::AddedLength)
+            return false;
+        const InsertedBlanks places = InsertedBlanksFor(length_ - RecordRanges::AddedLength, layout_);
+        for (const unsigned long long position : places.singleBlanks)
+            if (head_[position - 1] == Blank || head_[position + 1] == Blank)
+                return false;
+        return true;
+    }
+
 private:
     static constexpr Char Blank = ' ';
     // The run of a Column195 record ends at output column 205 however long the record is.

@@ -19,6 +19,7 @@ public:
     // After EndLine:
     virtual unsigned long long Length() const = 0;
     virtual bool LooksConverted() const = 0;
+    virtual bool ShowsInsertion() const = 0;
 };
 
 // Where one byte is one character: POSIX and the single-byte code pages.
@@ -31,6 +32,7 @@ public:
     bool CannotLookConverted() const override { return check_.CannotLookConverted(); }
     unsigned long long Length() const override { return check_.Length(); }
     bool LooksConverted() const override { return check_.LooksConverted(); }
+    bool ShowsInsertion() const override { return check_.ShowsInsertion(); }
 
 private:
     ConvertedRecordCheck<char> check_;

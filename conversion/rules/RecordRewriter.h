@@ -6,9 +6,13 @@
 #include <cstddef>
 #include <cstring>
 
-// The same rewrite on a line that arrives in pieces, so that a line of any length needs no more memory
-// than its current piece. Output goes to `emit(const Char* data, std::size_t count)`, in order.
-// Usage per line: BeginLine(); Feed(...) any number of times; EndLine(...).
+// One data line rewritten: a blank after columns 9, 14 and 23, and eight blanks either at the end
+// (EndPadded) or before column 195 (Column195). The result is always 11 characters longer. A column is one
+// Char: a byte of a single-byte code page, or a UTF-16 code unit.
+//
+// A line may arrive in pieces, so that a line of any length needs no more memory than its current piece.
+// Output goes to `emit(const Char* data, std::size_t count)`, in order.
+// Usage per line: BeginLine(); Feed(...) any number of times; EndLine(...). Or RewriteWholeLine.
 //
 // Separators are emitted as soon as the line reaches their column; EndLine adds those it never reached.
 // For Column195 the eight blanks "after column 194" and "at the end of a line of 194 or fewer" are the

@@ -2,7 +2,6 @@
 
 #include "base/PathSeparators.h"
 #include "base/Utf8Characters.h"
-#include "rules/RecordRewriter.h"
 
 namespace {
 
@@ -52,11 +51,11 @@ std::basic_string<Char> InsertOld(const std::basic_string<Char>& path, std::size
     return result;
 }
 
-// Whether `path` is the backup name of some report path: "_OLD" (in any letter case: the names come from
-// case-blind file systems too) where BackupFileName puts it, before the last four characters (starting at
-// `lastFour`) or before a short file name. The round trip through BackupFileName decides.
+// The report path whose backup name `path` is, or nothing when it is none: "_OLD" (in any letter case: the
+// names come from case-blind file systems too) where BackupFileName puts it, before the last four characters
+// (starting at `lastFour`) or before a short file name. The round trip through BackupFileName decides.
 template <typename Char>
-bool IsBackupName(const std::basic_string<Char>& path, std::size_t lastFour)
+std::basic_string<Char> ReportNameOf(const std::basic_string<Char>& path, std::size_t lastFour)
 {
     static const char old[] = "_OLD";
     const std::size_t lastSeparator = LastSeparator(path);
@@ -79,9 +78,9 @@ bool IsBackupName(const std::basic_string<Char>& path, std::size_t lastFour)
         std::basic_string<Char> report = backup;
         report.erase(at, 4);
         if (isOld && BackupFileName(report) == backup)
-            return true;
+            return path.substr(0, at) + path.substr(at + 4);
     }
-    return false;
+    return std::basic_string<Char>();
 }
 
 // Only a to z change: a locale-dependent mapping could turn other letters into A, M or B. Four characters
@@ -103,19 +102,6 @@ RecordLayout LayoutForLastFour(const std::basic_string<Char>& path)
     return RecordLayout::EndPadded;
 }
 
-template <typename Char>
-std::basic_string<Char> Rewrite(const std::basic_string<Char>& line, RecordLayout layout)
-{
-    std::basic_string<Char> result;
-    result.reserve(line.size() + RecordRanges::AddedLength);
-    auto append = [&result](const Char* data, std::size_t count) { result.append(data, count); };
-    RecordRewriter<Char> rewriter(layout);
-    rewriter.BeginLine();
-    rewriter.Feed(line.data(), line.size(), append);
-    rewriter.EndLine(append);
-    return result;
-}
-
 }  // namespace
 
 std::wstring BackupFileName(const std::wstring& reportPath)
@@ -128,9 +114,13 @@ std::string BackupFileName(const std::string& reportPath)
     return InsertOld(reportPath, StartOfLastFourCharacters(reportPath));
 }
 
-bool IsBackupFileName(const std::wstring& path) { return IsBackupName(path, StartOfLastFourCharacters(path)); }
+bool IsBackupFileName(const std::wstring& path) { return !ReportFileNameOf(path).empty(); }
 
-bool IsBackupFileName(const std::string& path) { return IsBackupName(path, StartOfLastFourCharacters(path)); }
+bool IsBackupFileName(const std::string& path) { return !ReportFileNameOf(path).empty(); }
+
+std::wstring ReportFileNameOf(const std::wstring& path) { return ReportNameOf(path, StartOfLastFourCharacters(path)); }
+
+std::string ReportFileNameOf(const std::string& path) { return ReportNameOf(path, StartOfLastFourCharacters(path)); }
 
 RecordLayout RecordLayoutFor(const std::wstring& path) { return LayoutForLastFour(path); }
 
@@ -145,7 +135,3 @@ InsertedBlanks InsertedBlanksFor(unsigned long long length, RecordLayout layout)
              heldUpTo(RecordRanges::Range3End) + 2},
             runAfter + RecordRanges::SingleBlanks};
 }
-
-std::string RewriteRecordLine(const std::string& line, RecordLayout layout) { return Rewrite(line, layout); }
-
-std::wstring RewriteRecordLine(const std::wstring& line, RecordLayout layout) { return Rewrite(line, layout); }

@@ -25,6 +25,11 @@ std::string BackupFileName(const std::string& reportPath);
 bool IsBackupFileName(const std::wstring& path);
 bool IsBackupFileName(const std::string& path);
 
+// The report path whose backup `path` is (R_OLD.AMB gives R.AMB, r_old.amb gives r.amb); empty when
+// IsBackupFileName is false.
+std::wstring ReportFileNameOf(const std::wstring& path);
+std::string ReportFileNameOf(const std::string& path);
+
 // The record layout that the name `path` selects (in place the backup's name, into a new file the input's):
 // EndPadded when the last four characters (as BackupFileName counts them), with a-z turned to A-Z
 // and nothing else changed, are ".AMB".
@@ -52,11 +57,5 @@ struct InsertedBlanks {
     unsigned long long runStart;
 };
 InsertedBlanks InsertedBlanksFor(unsigned long long length, RecordLayout layout);
-
-// One data line rewritten: a blank after columns 9, 14 and 23, and eight blanks either at the end
-// (EndPadded) or before column 195 (Column195). The result is always 11 characters longer.
-// A column is one element of the string: a byte of a single-byte code page, or a UTF-16 code unit.
-std::string RewriteRecordLine(const std::string& line, RecordLayout layout);
-std::wstring RewriteRecordLine(const std::wstring& line, RecordLayout layout);
 
 #endif

@@ -29,9 +29,12 @@ struct ConvertOptions {
 // the new layout under reportPath, as a new file with the report's access rights. Only a regular file is
 // converted, and none that another program has open for writing (32). Returns when both files are
 // converted and closed; throws EInOutError at the first failed file operation, with whatever it had opened
-// closed again; once the original bytes are safe under the backup name, the error says so
-// (OriginalKeptAs). A run over a backup that another program wrote meanwhile, or whose converted file was
-// removed or replaced by another, fails (32).
+// closed again. A run over a backup that another program wrote meanwhile, or whose converted file was
+// removed or replaced by another, fails (32). A failure after the rename, of any kind (the progress sink
+// may throw to interrupt the run), is undone before it goes on: the partly converted file is removed and
+// the backup renamed back, each only while its name still names the run's own file; the error then says
+// the original is back (OriginalBackAs), or where it was kept and why (OriginalKeptAs, UndoFailureCode,
+// IncompleteLeftAs).
 ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink& progress);
 // The same, through the caller's blocks: a batch converts all its files through one pair.
 ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks,
@@ -40,7 +43,7 @@ ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink&
 // Converts inputPath by the same rules into a new file outputPath, the layout chosen by inputPath's name.
 // The input is left untouched and no backup is made; an existing outputPath is never replaced (80). The
 // new file may belong to whoever runs the conversion. When the run fails, the file it created is removed
-// again (on POSIX, and only while its name still names it).
+// again, only while its name still names it (on Windows where it could be created with the right to delete).
 ConversionResult ConvertIntoNewFile(const NativeString& inputPath, const NativeString& outputPath,
                                     ProgressSink& progress, RunBlocks& blocks);
 

@@ -25,6 +25,7 @@ public:
     bool CannotLookConverted() const override { return check_.CannotLookConverted(); }
     unsigned long long Length() const override { return check_.Length(); }
     bool LooksConverted() const override { return check_.LooksConverted(); }
+    bool ShowsInsertion() const override { return check_.ShowsInsertion(); }
 
 private:
     struct DecodedTo {

@@ -21,6 +21,8 @@ void CountRecord(const RecordColumns& check, ReportSummary& summary)
     ++summary.records;
     if (check.LooksConverted())
         ++summary.convertedRecords;
+    if (check.ShowsInsertion())
+        ++summary.recordsShowingInsertion;
 }
 
 void CountLineEnding(const LineEnding& ending, ReportSummary& summary)

@@ -16,6 +16,8 @@ struct ReportSummary {
     long long headerLines = 0;
     long long records = 0;
     long long convertedRecords = 0;         // records holding blanks at all eleven places the rewrite inserts them
+    long long recordsShowingInsertion = 0;  // of those, records whose blanks stand where only a conversion puts
+                                            // them (see ConvertedRecordCheck::ShowsInsertion)
     unsigned long long shortestRecord = 0;  // lengths in columns, as the rewrite counts them
     unsigned long long longestRecord = 0;
     long long lineFeedBreaks = 0;                // lines ended by an LF without a CR before it
@@ -26,10 +28,11 @@ struct ReportSummary {
 };
 
 // What --info calls "looks converted": every record already holds the blanks a conversion inserts, so
-// converting the file again would insert them twice. A file without records does not.
+// converting the file again would insert them twice, and at least one shows that they were inserted. A
+// file without records does not, nor one whose records are blank at those places by chance.
 inline bool LooksConverted(const ReportSummary& summary)
 {
-    return summary.records > 0 && summary.convertedRecords == summary.records;
+    return summary.records > 0 && summary.convertedRecords == summary.records && summary.recordsShowingInsertion > 0;
 }
 
 // How far a summary reads. The first record that is not converted settles whether the file looks converted,

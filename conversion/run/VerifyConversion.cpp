@@ -30,10 +30,11 @@ private:
 }  // namespace
 
 ConversionCheck CheckConversion(ByteSource& original, std::uint64_t originalSize, ByteSource& converted,
-                                RecordLayout layout, ProgressSink& progress, RunBlocks& blocks)
+                                RecordLayout layout, ProgressSink& progress, RunBlocks& blocks,
+                                ConvertedFileComparison::Extent extent)
 {
     progress.SetMaximum(ProgressMaximumFor(originalSize));
-    ConvertedFileComparison comparison(converted, RunBlocks::Size);
+    ConvertedFileComparison comparison(converted, RunBlocks::Size, extent);
     BufferedWriter<ByteSink> writer = blocks.WriterTo<ByteSink>(comparison);
     CountedSource counted(original);
     LineReader<ByteSource> reader = blocks.ReaderOf<ByteSource>(counted);
@@ -60,22 +61,48 @@ ConversionCheck VerifyReportFile(const NativeString& reportPath, ProgressSink& p
     InputFile original(backupPath);
     SourceFile<InputFile> convertedSource(converted);
     SourceFile<InputFile> originalSource(original);
-    const ConversionCheck check = CheckConversion(originalSource, original.Size(), convertedSource,
-                                                  RecordLayoutFor(backupPath), progress, blocks);
+    const ConversionCheck check =
+        CheckConversion(originalSource, original.Size(), convertedSource, RecordLayoutFor(backupPath), progress, blocks,
+                        ConvertedFileComparison::Extent::WholeConversion);
     // A match is only as good as the two files were while they were read.
     converted.CheckUnchanged();
     original.CheckUnchanged();
     return check;
 }
 
+BackupComparison CompareWithBackup(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks)
+{
+    CheckPathLength(reportPath);
+    BackupComparison comparison;
+    if (!NameIsTaken(BackupFileName(reportPath)))
+        return comparison;
+    if (!NameIsTaken(reportPath)) {
+        comparison.state = BackupState::ReportMissing;
+        return comparison;
+    }
+    comparison.check = VerifyReportFile(reportPath, progress, blocks);
+    comparison.state = comparison.check.matches      ? BackupState::Matches
+                       : comparison.check.incomplete ? BackupState::Incomplete
+                                                     : BackupState::Differs;
+    return comparison;
+}
+
 ConversionCheck RestoreReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks)
 {
     CheckPathLength(reportPath);
     const NativeString backupPath = BackupFileName(reportPath);
+    // Nothing was written yet: the backup goes back as it is. Should a file come under the report's name
+    // meanwhile, the rename refuses to replace it.
+    if (!NameIsTaken(reportPath) && NameIsTaken(backupPath)) {
+        InputFile backup(backupPath);
+        backup.RenameNoReplace(reportPath);
+        return ConversionCheck();
+    }
     const RecordLayout layout = RecordLayoutFor(backupPath);
     return RestoreBackup(
         reportPath, backupPath,
         [layout, &progress, &blocks](ByteSource& original, std::uint64_t originalSize, ByteSource& converted) {
-            return CheckConversion(original, originalSize, converted, layout, progress, blocks);
+            return CheckConversion(original, originalSize, converted, layout, progress, blocks,
+                                   ConvertedFileComparison::Extent::WholeConversion);
         });
 }

@@ -15,17 +15,36 @@
 // byte that differs. Progress is reported as a conversion reports it; the original is read and converted
 // through the caller's blocks. Fails with 100 when the original did not hold the bytes its size promised,
 // as a run does.
-ConversionCheck CheckConversion(ByteSource& original, std::uint64_t originalSize, ByteSource& converted,
-                                RecordLayout layout, ProgressSink& progress, RunBlocks& blocks);
+// With the whole conversion compared, the check also tells an incomplete conversion (see ConversionCheck).
+ConversionCheck CheckConversion(
+    ByteSource& original, std::uint64_t originalSize, ByteSource& converted, RecordLayout layout,
+    ProgressSink& progress, RunBlocks& blocks,
+    ConvertedFileComparison::Extent extent = ConvertedFileComparison::Extent::UntilADifference);
 
-// Compares the report at reportPath with the conversion of its backup (BackupFileName), in the layout the
-// backup's name selects, exactly as the in-place run chose it. Changes nothing. Throws EInOutError at the
-// first failed file operation (2 when there is no backup).
+// Compares the report at reportPath with the whole conversion of its backup (BackupFileName), in the layout
+// the backup's name selects, exactly as the in-place run chose it: a match, an incomplete conversion, or
+// where they differ. Changes nothing. Throws EInOutError at the first failed file operation (2 when there
+// is no backup).
 ConversionCheck VerifyReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks);
 
-// Puts the backup back under reportPath and removes the converted file, only when the report verifies
-// against its backup (VerifyReportFile); otherwise nothing is changed and the check says where they differ.
-// The restored file is the backup itself, renamed back. Throws EInOutError as a conversion does.
+// How a report stands against its backup, as a re-run, --info and --verify tell it.
+enum class BackupState {
+    NoBackup,       // the backup name is free
+    ReportMissing,  // only the backup is there: a run stopped between its rename and its first write
+    Matches,        // the report is exactly the conversion of its backup
+    Incomplete,     // the report is an exact beginning of that conversion: a run stopped while writing
+    Differs,        // neither
+};
+struct BackupComparison {
+    BackupState state = BackupState::NoBackup;
+    ConversionCheck check;  // for Matches, Incomplete and Differs
+};
+BackupComparison CompareWithBackup(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks);
+
+// Puts the backup back under reportPath, only when that loses nothing: the report verifies against its
+// backup, or is an incomplete conversion of it (every byte it holds is in the backup), and is removed; or
+// the report is missing. Otherwise nothing is changed and the check says where they differ. The restored
+// file is the backup itself, renamed back, never over another file. Throws EInOutError as a conversion does.
 ConversionCheck RestoreReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks);
 
 #endif

@@ -1,5 +1,7 @@
 #include "AmconvRun.h"
 
+#include "ReferenceConversion.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -42,6 +44,16 @@ std::string WriteMixedBatch(const TempFolder& folder)
     WriteBytes(PathIn(folder, "taken_OLD.AMB"), "earlier backup\r\n");
     WriteBytes(PathIn(folder, "notes.txt"), "notes\r\n");
     return sample;
+}
+
+std::string WriteWhatAStoppedRunLeft(const TempFolder& folder, std::size_t written, std::size_t zeros)
+{
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    const std::string converted = ReferenceConversion(sample, RecordLayout::EndPadded);
+    WriteBytes(PathIn(folder, "L_OLD.AMB"), sample);
+    WriteBytes(PathIn(folder, "I_OLD.AMB"), sample);
+    WriteBytes(PathIn(folder, "I.AMB"), converted.substr(0, written) + std::string(zeros, '\0'));
+    return converted;
 }
 
 std::vector<std::string> OutputLines(const std::string& output)

@@ -5,6 +5,7 @@
 #include "TestFiles.h"
 #include "base/NativeString.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,6 +35,11 @@ std::string Argument(const TempFolder& folder, const std::string& name);
 // and an end mark with 6 bytes after it: a warning), taken.AMB (its backup exists: I/O error 183) and
 // notes.txt (no report name: skipped). Returns the sample's bytes.
 std::string WriteMixedBatch(const TempFolder& folder);
+
+// Writes what a run stopped without its undo leaves (a power cut, kill -9): L_OLD.AMB, the sample, without
+// its report; and I_OLD.AMB, the sample, beside I.AMB, the first `written` bytes of its conversion followed by
+// `zeros` zero bytes (never written, as a crash can leave them). Returns the whole conversion.
+std::string WriteWhatAStoppedRunLeft(const TempFolder& folder, std::size_t written, std::size_t zeros = 0);
 
 // The lines of a program's output, without their line breaks.
 std::vector<std::string> OutputLines(const std::string& output);

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -125,7 +126,6 @@ TEST(Amconv, UsageErrorsExitWithTwoAndConvertNothing)
         {"--verify", "--restore", "report.AMB"},
         {"--restore", "-n", "report.AMB", "copy.AMB"},
         {"--verify"},
-        {"--restore", "--force", "report.AMB"},
         {"--allow-chown", "--info", "report.AMB"},
         {"-n", "report.AMB", "copy.AMB", "--allow-chown"},
         {"--verify", "--allow-chown", "report.AMB"},
@@ -395,10 +395,9 @@ TEST(Amconv, SecondRunOverAFolderSkipsEveryFileAndChangesNoByte)
 
     EXPECT_EQ(second.exitStatus, 0);
     EXPECT_EQ(second.standardOutput, "");
-    EXPECT_EQ(second.standardError, "amconv: A.AMB: skipped: looks converted already; use --force to convert it" +
-                                        NewLine + "amconv: A_OLD.AMB: skipped: a backup; use --force to convert it" +
-                                        NewLine +
-                                        "amconv: B.AM1: skipped: looks converted already; use --force to convert it" +
+    EXPECT_EQ(second.standardError, "amconv: A.AMB: skipped: converted already; use --force to convert it" + NewLine +
+                                        "amconv: A_OLD.AMB: skipped: a backup; use --force to convert it" + NewLine +
+                                        "amconv: B.AM1: skipped: converted already; use --force to convert it" +
                                         NewLine + "amconv: B_OLD.AM1: skipped: a backup; use --force to convert it" +
                                         NewLine + "amconv: 4 skipped" + NewLine);
     EXPECT_TRUE(FolderBytes(folder) == afterFirst) << "the second run changed a file";
@@ -421,6 +420,138 @@ TEST(Amconv, ConvertedFileWhoseBackupWasMovedAwayIsSkipped)
                                         NewLine + "amconv: 1 converted, 1 skipped" + NewLine);
     EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AM1")) == converted);
     EXPECT_FALSE(FileExists(PathIn(folder, "R_OLD.AM1")));
+}
+
+// Reports that were never converted but are blank at the eleven places by chance: each is converted.
+TEST(Amconv, ReportsBlankWhereAConversionPutsBlanksAreConvertedNotSkipped)
+{
+    const std::string header = "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\nh7\r\nh8\r\n";
+    // Columns 1-9, an empty field 2 (10-14), a short field 3 (15-23), then text with a blank in column 26.
+    std::string emptyField = "123456789" + std::string(5, ' ') + "A" + std::string(8, ' ') + "XY KOVACS JANOS";
+    emptyField += std::string(254 - emptyField.size(), ' ');
+    const struct {
+        const char* what;
+        std::string records;
+    } cases[] = {
+        {"a blank record", std::string(265, ' ') + "\r\n"},
+        {"short records with blank filler",
+         "12345" + std::string(11, ' ') + "\r\n" + "9" + std::string(11, ' ') + "\r\n"},
+        {"an empty field 2 with blank filler", emptyField + "\r\n" + emptyField + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        WriteBytes(PathIn(folder, "R.AMB"), header + c.records);
+        const std::string verdict = RunAmconv({"--info", "R.AMB"}, folder).standardOutput;
+        EXPECT_NE(
+            verdict.find(", cannot tell (every record is blank where a conversion puts blanks, as filler can be)"),
+            std::string::npos)
+            << verdict;
+
+        const ProgramResult result = RunAmconv({"R.AMB"}, folder);
+
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.standardError, "");
+        EXPECT_EQ(result.standardOutput, "Converted: R.AMB" + NewLine);
+        EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) ==
+                    ReferenceConversion(header + c.records, RecordLayout::EndPadded));
+        // A second run proves the conversion against the backup and skips it.
+        const ProgramResult second = RunAmconv({"R.AMB", "R_OLD.AMB"}, folder);
+        EXPECT_EQ(second.exitStatus, 0);
+        EXPECT_EQ(second.standardError, "amconv: R.AMB: skipped: converted already; use --force to convert it" +
+                                            NewLine +
+                                            "amconv: R_OLD.AMB: skipped: a backup; use --force to convert it" +
+                                            NewLine + "amconv: 2 skipped" + NewLine);
+    }
+}
+
+// A month without visits: the report holds its header alone. Converted once, it is skipped after.
+TEST(Amconv, HeaderOnlyReportConvertedBeforeIsSkippedAndExitsWithZero)
+{
+    TempFolder folder;
+    const std::string header = "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\nh7\r\nh8\r\n";
+    WriteBytes(PathIn(folder, "H.AMB"), header);
+    ASSERT_EQ(RunAmconv({"H.AMB"}, folder).exitStatus, 0);
+
+    const ProgramResult second = RunAmconv({"H.AMB", "H_OLD.AMB"}, folder);
+
+    EXPECT_EQ(second.exitStatus, 0);
+    EXPECT_EQ(second.standardOutput, "");
+    EXPECT_EQ(second.standardError, "amconv: H.AMB: skipped: converted already; use --force to convert it" + NewLine +
+                                        "amconv: H_OLD.AMB: skipped: a backup; use --force to convert it" + NewLine +
+                                        "amconv: 2 skipped" + NewLine);
+    EXPECT_EQ(ReadBytes(PathIn(folder, "H_OLD.AMB")), header);
+}
+
+// What a run stopped without its undo leaves (a power cut, kill -9): a backup without its report, and a
+// report that is a beginning of its backup's conversion. Every mode names them and fails; --restore mends
+// them; nothing else changes a byte.
+TEST(Amconv, WhatAStoppedRunLeftIsNamedNeverSkippedAndRestored)
+{
+    TempFolder folder;
+    const std::string amb = ReadBytes(SampleFile("MINTA01.AMB"));
+    const std::size_t written = 45056;
+    const std::string converted = WriteWhatAStoppedRunLeft(folder, written, 4096);
+    const auto before = FolderBytes(folder);
+    const std::string incomplete = "incomplete conversion, ends at byte " + std::to_string(written) + " of " +
+                                   std::to_string(converted.size()) + "; run `amconv --restore I.AMB`";
+    const std::string loneBackup =
+        "its report L.AMB is missing: a conversion was stopped; run `amconv --restore L.AMB`.";
+
+    const ProgramResult rerun = RunAmconv({"I.AMB", "I_OLD.AMB", "L_OLD.AMB"}, folder);
+    EXPECT_EQ(rerun.exitStatus, 1);
+    EXPECT_EQ(rerun.standardOutput, "");
+    EXPECT_EQ(rerun.standardError, "amconv: I.AMB: " + incomplete + "." + NewLine +
+                                       "amconv: I_OLD.AMB: skipped: a backup; use --force to convert it" + NewLine +
+                                       "amconv: L_OLD.AMB: " + loneBackup + NewLine + "amconv: 1 skipped, 2 failed" +
+                                       NewLine);
+
+    const ProgramResult byReportName = RunAmconv({"L.AMB"}, folder);
+    EXPECT_EQ(byReportName.exitStatus, 1);
+    EXPECT_EQ(byReportName.standardError,
+              "amconv: L.AMB: missing, but its backup L_OLD.AMB is there: a conversion "
+              "was stopped; run `amconv --restore L.AMB`." +
+                  NewLine);
+
+    const ProgramResult info = RunAmconv({"--info", "I.AMB", "L_OLD.AMB"}, folder);
+    EXPECT_EQ(info.exitStatus, 1);
+    EXPECT_EQ(info.standardOutput, "");
+    EXPECT_EQ(info.standardError, "amconv: I.AMB: " + incomplete + "." + NewLine + "amconv: L_OLD.AMB: " + loneBackup +
+                                      NewLine + "amconv: 2 failed" + NewLine);
+
+    const ProgramResult verify = RunAmconv({"--verify", "I.AMB", "L_OLD.AMB"}, folder);
+    EXPECT_EQ(verify.exitStatus, 1);
+    EXPECT_EQ(verify.standardOutput, "I.AMB: " + incomplete + NewLine);
+    EXPECT_EQ(verify.standardError,
+              "amconv: L_OLD.AMB: " + loneBackup + NewLine + "amconv: 1 incomplete, 1 failed" + NewLine);
+    EXPECT_TRUE(FolderBytes(folder) == before) << "a run changed a file";
+
+    const ProgramResult restore = RunAmconv({"--restore", "I.AMB", "L_OLD.AMB"}, folder);
+    EXPECT_EQ(restore.exitStatus, 0);
+    EXPECT_EQ(restore.standardOutput, "Restored: I.AMB" + NewLine + "Restored: L.AMB" + NewLine);
+    EXPECT_EQ(ReportNames(folder), (std::vector<std::string>{"I.AMB", "L.AMB"}));
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "I.AMB")) == amb);
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "L.AMB")) == amb);
+}
+
+// The window converts a backup again when one is picked: --force lets --verify and --restore take it.
+TEST(Amconv, ForceLetsVerifyAndRestoreTakeABackupThatWasConvertedItself)
+{
+    TempFolder folder;
+    const std::string amb = ReadBytes(SampleFile("MINTA01.AMB"));
+    WriteBytes(PathIn(folder, "R.AMB"), amb);
+    ASSERT_EQ(RunAmconv({"R.AMB"}, folder).exitStatus, 0);
+    ASSERT_EQ(RunAmconv({"--force", "R_OLD.AMB"}, folder).exitStatus, 0);
+
+    const ProgramResult verify = RunAmconv({"--verify", "--force", "R_OLD.AMB"}, folder);
+    EXPECT_EQ(verify.exitStatus, 0);
+    EXPECT_EQ(verify.standardOutput, "R_OLD.AMB: matches its backup R_OLD_OLD.AMB" + NewLine);
+
+    const ProgramResult restore = RunAmconv({"--restore", "--force", "R_OLD.AMB"}, folder);
+    EXPECT_EQ(restore.exitStatus, 0);
+    EXPECT_EQ(restore.standardOutput, "Restored: R_OLD.AMB" + NewLine);
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "R_OLD.AMB")) == amb);
+    EXPECT_EQ(ReportNames(folder), (std::vector<std::string>{"R.AMB", "R_OLD.AMB"}));
 }
 
 // What --force converts, as the window would: a backup into a new pair, a converted file a second time.
@@ -540,7 +671,7 @@ TEST(Amconv, WindowsExpandsWildcardsInTheLastPartSortedByName)
     const ProgramResult again = RunAmconv({reports + "*.AMB"}, folder);
     EXPECT_EQ(again.exitStatus, 0);
     EXPECT_EQ(again.standardOutput, "");
-    const std::string converted = ": skipped: looks converted already; use --force to convert it" + NewLine;
+    const std::string converted = ": skipped: converted already; use --force to convert it" + NewLine;
     const std::string backup = ": skipped: a backup; use --force to convert it" + NewLine;
     EXPECT_EQ(again.standardError, "amconv: " + reports + "A.AMB" + converted + "amconv: " + reports + "A_OLD.AMB" +
                                        backup + "amconv: " + reports + "b.AMB" + converted + "amconv: " + reports +
@@ -677,36 +808,45 @@ ProgramResult RunAmconvWithOtherProgram(const std::vector<std::string>& argument
     return result;
 }
 
-TEST(Amconv, FileSlippedInAfterTheRenameIsNeverOverwritten)
+// Another program acting at the run's rename: whatever it did, no file is written from a file that is not
+// the report, none is replaced, and the run's own rename is undone where its name is free.
+TEST(Amconv, AnotherProgramActingAtTheRenameNeverLosesAFile)
 {
-    TempFolder folder;
-    WriteBytes(PathIn(folder, "R.AMB"), "report\r\n");
-    WriteBytes(PathIn(folder, "planted"), "someone else's");
+    const struct {
+        const char* variable;
+        const char* expectedError;
+        const char* expectedReport;
+        const char* expectedBackup;  // nullptr: none
+    } cases[] = {
+        // A file slipped in under the report's name after the rename: the original stays the backup.
+        {"JAROKONV_TEST_TO_REPORT",
+         "I/O error 80. A file of that name exists already. The original is kept as R_OLD.AMB: putting it back "
+         "failed (I/O error 183).",
+         "other program's", "report\r\n"},
+        // The backup swapped for another file after the rename: that file is moved back, not converted.
+        {"JAROKONV_TEST_TO_BACKUP", "I/O error 32. ", "other program's", nullptr},
+        // Saved by rename just before the run's rename: the run moved that file, and moves it back.
+        {"JAROKONV_TEST_SAVED_BEFORE", "I/O error 32. ", "other program's", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable);
+        TempFolder folder;
+        WriteBytes(PathIn(folder, "R.AMB"), "report\r\n");
+        WriteBytes(PathIn(folder, "other"), "other program's");
 
-    const ProgramResult result =
-        RunAmconvWithOtherProgram({"R.AMB"}, folder, "JAROKONV_TEST_TO_REPORT", Argument(folder, "planted"));
+        const ProgramResult result =
+            RunAmconvWithOtherProgram({"R.AMB"}, folder, c.variable, Argument(folder, "other"));
 
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.standardError,
-              "amconv: R.AMB: I/O error 80. A file of that name exists already. "
-              "The original is kept as R_OLD.AMB.\n");
-    EXPECT_EQ(ReadBytes(PathIn(folder, "R.AMB")), "someone else's");
-    EXPECT_EQ(ReadBytes(PathIn(folder, "R_OLD.AMB")), "report\r\n");
-}
-
-TEST(Amconv, BackupSwappedAfterTheRenameIsNotConverted)
-{
-    TempFolder folder;
-    WriteBytes(PathIn(folder, "R.AMB"), "report\r\n");
-    WriteBytes(PathIn(folder, "decoy"), "not the report");
-
-    const ProgramResult result =
-        RunAmconvWithOtherProgram({"R.AMB"}, folder, "JAROKONV_TEST_TO_BACKUP", Argument(folder, "decoy"));
-
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.standardError, "amconv: R.AMB: I/O error 32. " + InUseHint + "\n");
-    EXPECT_EQ(ReadBytes(PathIn(folder, "R_OLD.AMB")), "not the report");
-    EXPECT_FALSE(FileExists(PathIn(folder, "R.AMB"))) << "a file was written from the wrong input";
+        EXPECT_EQ(result.exitStatus, 1);
+        const std::string expected = c.expectedError;
+        EXPECT_EQ(result.standardError,
+                  "amconv: R.AMB: " + (expected.back() == ' ' ? expected + InUseHint : expected) + "\n");
+        EXPECT_EQ(ReadBytes(PathIn(folder, "R.AMB")), c.expectedReport);
+        if (c.expectedBackup)
+            EXPECT_EQ(ReadBytes(PathIn(folder, "R_OLD.AMB")), c.expectedBackup);
+        else
+            EXPECT_FALSE(FileExists(PathIn(folder, "R_OLD.AMB")));
+    }
 }
 
 TEST(Amconv, LoopOfLinksGetsAPlainHint)
@@ -888,10 +1028,10 @@ TEST(Amconv, FileSizeLimitFailsOneFileAndTheBatchGoesOn)
 
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardOutput, "Converted: small.AMB\n");
-    EXPECT_EQ(
-        result.standardError,
-        "amconv: large.AMB: I/O error 223. The original is kept as large_OLD.AMB.\namconv: 1 converted, 1 failed\n");
-    EXPECT_TRUE(ReadBytes(PathIn(folder, "large_OLD.AMB")) == large);
+    EXPECT_EQ(result.standardError,
+              "amconv: large.AMB: I/O error 223. The original is back as large.AMB.\namconv: 1 converted, 1 failed\n");
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "large.AMB")) == large);
+    EXPECT_FALSE(FileExists(PathIn(folder, "large_OLD.AMB")));
 }
 
 // Waits until process `child` sleeps in openat: a FIFO's writer waiting there for a reader.
@@ -987,6 +1127,129 @@ TEST(Amconv, RestoreSwapsBackWhenAnotherProgramActedRightBeforeTheSwap)
         EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == converted) << "the converted file was not put back";
         EXPECT_TRUE(ReadBytes(PathIn(folder, "R_OLD.AMB")) == (replaced ? "not the report" : sample));
     }
+}
+
+// On a file system that cannot swap two names in one step, --restore moves the converted file aside, renames
+// the backup back and removes the file aside. Another program saving a file under the report's name at any
+// step costs no file: either the restore completes, or every file stays, the one aside named.
+TEST(Amconv, RestoreWithoutASwapNeverLosesAFileWhateverAnotherProgramDoes)
+{
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    for (const char* step : {"0", "1", "2", "3"}) {
+        SCOPED_TRACE(std::string("another program acts before step ") + step);
+        TempFolder folder;
+        WriteBytes(PathIn(folder, "R.AMB"), sample);
+        ASSERT_EQ(RunAmconv({"R.AMB"}, folder).exitStatus, 0);
+        const std::string converted = ReadBytes(PathIn(folder, "R.AMB"));
+        setenv("LD_PRELOAD", NO_EXCHANGE_PATH, 1);
+        setenv("JAROKONV_TEST_ACT_BEFORE", step, 1);
+        setenv("JAROKONV_TEST_CREATE", Argument(folder, "R.AMB").c_str(), 1);
+
+        const ProgramResult result = RunAmconv({"--restore", "R.AMB"}, folder);
+
+        unsetenv("LD_PRELOAD");
+        unsetenv("JAROKONV_TEST_ACT_BEFORE");
+        unsetenv("JAROKONV_TEST_CREATE");
+        if (std::string(step) != "2") {
+            // Before step 1 and 3 the report's name is taken, so the other program saves nothing.
+            EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+            EXPECT_EQ(result.standardOutput, "Restored: R.AMB\n");
+            EXPECT_EQ(ReportNames(folder), (std::vector<std::string>{"R.AMB"}));
+            EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == sample);
+            for (const NativeString& name : FolderContents(folder.Path()))
+                EXPECT_NE(name.rfind("~JK", 0), 0u) << "the file aside was left: " << name;
+            continue;
+        }
+        // Its file took the name while the converted file was aside: the backup stays, and so does the
+        // converted file, under the name the message gives.
+        EXPECT_EQ(result.exitStatus, 1);
+        std::smatch aside;
+        ASSERT_TRUE(std::regex_match(
+            result.standardError, aside,
+            std::regex("amconv: R_OLD\\.AMB -> R\\.AMB: I/O error 80\\. A file of that name "
+                       "exists already\\. The converted file is left as (~JK[0-9A-F]{8}0\\.tmp)\\.\n")))
+            << result.standardError;
+        EXPECT_EQ(ReadBytes(PathIn(folder, "R.AMB")), "planted");
+        EXPECT_TRUE(ReadBytes(PathIn(folder, "R_OLD.AMB")) == sample);
+        EXPECT_TRUE(ReadBytes(PathIn(folder, aside[1].str())) == converted);
+    }
+}
+
+// An ext4 image mounted through FUSE (fuse2fs), whose renames can neither swap two names nor refuse to
+// replace: the restore's own way without a swap, and the link and unlink in place of a rename that never
+// replaces, on a real file system. Unmounted again whatever happens.
+class FuseFileSystem {
+public:
+    explicit FuseFileSystem(const TempFolder& folder)
+        : image_(Argument(folder, "ext4.img")), mountPoint_(Argument(folder, "mounted"))
+    {
+        if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0 || access("/usr/bin/fuse2fs", X_OK) != 0) {
+            refusal_ = "needs root, /dev/fuse and fuse2fs";
+            return;
+        }
+        mkdir(mountPoint_.c_str(), 0755);
+        const std::string commands = "truncate -s 16M '" + image_ + "' && mke2fs -F -q '" + image_ + "' && fuse2fs '" +
+                                     image_ + "' '" + mountPoint_ + "' -o fakeroot";
+        if (std::system(commands.c_str()) != 0)
+            refusal_ = "fuse2fs could not mount an image";
+    }
+    ~FuseFileSystem()
+    {
+        if (refusal_.empty())
+            umount2(mountPoint_.c_str(), 0);
+    }
+    const std::string& Refusal() const { return refusal_; }
+    const std::string& Path() const { return mountPoint_; }
+
+private:
+    std::string image_;
+    std::string mountPoint_;
+    std::string refusal_;
+};
+
+// On FUSE, with another program saving a file under the report's name before each of the restore's steps in
+// turn: the original is always under one of its two names, the converted file is removed only when the
+// restore completes, and the other program's file is never removed.
+TEST(Amconv, RestoreOnFuseNeverLosesAFileWhateverAnotherProgramDoes)
+{
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    const std::string converted = ReferenceConversion(sample, RecordLayout::EndPadded);
+    int stopped = 0;
+    for (int step = 0; step <= 6; ++step) {
+        SCOPED_TRACE("another program acts before step " + std::to_string(step));
+        TempFolder folder;
+        FuseFileSystem fuse(folder);
+        if (!fuse.Refusal().empty())
+            GTEST_SKIP() << fuse.Refusal();
+        const std::string report = fuse.Path() + "/R.AMB";
+        WriteBytes(report, sample);
+        ASSERT_EQ(RunProgram(AmconvProgram(), {"R.AMB"}, fuse.Path()).exitStatus, 0);
+        setenv("LD_PRELOAD", NO_EXCHANGE_PATH, 1);
+        setenv("JAROKONV_TEST_ACT_BEFORE", std::to_string(step).c_str(), 1);
+        setenv("JAROKONV_TEST_CREATE", report.c_str(), 1);
+
+        const ProgramResult result = RunProgram(AmconvProgram(), {"--restore", "R.AMB"}, fuse.Path());
+
+        unsetenv("LD_PRELOAD");
+        unsetenv("JAROKONV_TEST_ACT_BEFORE");
+        unsetenv("JAROKONV_TEST_CREATE");
+        std::vector<std::string> held;
+        for (const NativeString& name : FolderContents(fuse.Path()))
+            if (name != "lost+found" && name.find(".capture") == std::string::npos)
+                held.push_back(ReadBytes(fuse.Path() + "/" + name));
+        auto holds = [&held](const std::string& bytes) { return std::count(held.begin(), held.end(), bytes) == 1; };
+        EXPECT_TRUE(holds(sample)) << "the original is lost";
+        if (result.exitStatus == 0) {
+            EXPECT_TRUE(ReadBytes(report) == sample);
+            EXPECT_EQ(held.size(), 1u) << "a file was left beside the restored original";
+        } else {
+            EXPECT_EQ(result.exitStatus, 1);
+            EXPECT_TRUE(holds(converted)) << "the converted file is lost: " << result.standardError;
+            EXPECT_TRUE(holds("planted")) << "the other program's file is lost";
+            ++stopped;
+        }
+    }
+    EXPECT_GT(stopped, 0) << "the other program never came between the restore's steps";
 }
 
 #endif

@@ -44,6 +44,31 @@ TEST(ConvertFiles, EveryKindOfFailureIsReportedForItsFileAndTheNextFileStillRuns
              throw error;
          },
          "I/O error 112. The disk is full. The original is kept as dir/bad_OLD.AMB."},
+        {"undone after the rename",
+         [] {
+             EInOutError error(112);
+             error.SetOriginalBackAs(NATIVE_TEXT("dir/bad.AMB"));
+             throw error;
+         },
+         "I/O error 112. The disk is full. The original is back as dir/bad.AMB."},
+        {"not put back",
+         [] {
+             EInOutError error(32);
+             error.SetOriginalKeptAs(NATIVE_TEXT("dir/bad_OLD.AMB"));
+             error.SetUndoFailure(183, NativeString());
+             throw error;
+         },
+         "I/O error 32. Another program has the file open for writing, or changed it: wait until it is closed. "
+         "The original is kept as dir/bad_OLD.AMB: putting it back failed (I/O error 183)."},
+        {"incomplete file left",
+         [] {
+             EInOutError error(112);
+             error.SetOriginalKeptAs(NATIVE_TEXT("dir/bad_OLD.AMB"));
+             error.SetUndoFailure(183, NATIVE_TEXT("dir/bad.AMB"));
+             throw error;
+         },
+         "I/O error 112. The disk is full. The original is kept as dir/bad_OLD.AMB: the incomplete conversion "
+         "dir/bad.AMB could not be removed; run `amconv --restore dir/bad.AMB`."},
         {"handle gone", [] { throw EInOutError(6); },
          "I/O error 6. The file was lost during the run: its disk or network drive may have gone away."},
         {"name not valid", [] { throw EInOutError(123); },

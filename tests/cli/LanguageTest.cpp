@@ -78,8 +78,10 @@ bool HasHungarianLetters(const std::string& line)
 bool HasEnglishWords(const std::string& line)
 {
     return std::regex_search(
-        line, std::regex(R"(\b(the|converted|skipped|failed|records?|header|matches|differs|use|no|unknown|usage)\b)",
-                         std::regex::icase));
+        line,
+        std::regex(
+            R"(\b(the|converted|skipped|failed|records?|header|matches|differs|use|no|unknown|usage|incomplete|run)\b)",
+            std::regex::icase));
 }
 
 // Whether a line is in `language`: Hungarian lines hold Hungarian letters or words and no English words;
@@ -192,6 +194,18 @@ TEST_P(AmconvLanguage, EveryKindOfLineIsInTheChosenLanguage)
     EXPECT_EQ(verify.exitStatus, 0);
     EXPECT_NE(verify.standardOutput.find("A_OLD.AMB"), std::string::npos) << verify.standardOutput;
     EXPECT_TRUE(IsIn(language, verify.standardOutput));
+
+    // What a stopped run left: the state, its numbers and the command that mends it.
+    const std::string converted = ReadBytes(PathIn(folder, "A.AMB"));
+    WriteBytes(PathIn(folder, "A.AMB"), converted.substr(0, 4096));
+    const ProgramResult incomplete = RunAmconv(With(run, {"--verify", "A.AMB"}), folder, run.environment);
+    EXPECT_EQ(incomplete.exitStatus, 1);
+    EXPECT_TRUE(IsIn(language, incomplete.standardOutput));
+    for (const std::string& fact : {std::string("A.AMB: "), std::string(" 4096"), std::to_string(converted.size()),
+                                    std::string("`amconv --restore A.AMB`")})
+        EXPECT_NE(incomplete.standardOutput.find(fact), std::string::npos)
+            << fact << " not in " << incomplete.standardOutput;
+    WriteBytes(PathIn(folder, "A.AMB"), converted);
 
     const ProgramResult usage = RunAmconv(With(run, {"--bogus", "A.AMB"}), folder, run.environment);
     EXPECT_EQ(usage.exitStatus, 2);

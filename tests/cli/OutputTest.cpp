@@ -237,12 +237,78 @@ TEST(AmconvJson, EveryOtherModeGivesItsOwnFields)
     EXPECT_EQ(written[0].Text("outcome"), "converted");
 }
 
+// What a stopped run left fails in every mode with keys a script can act on: the state and the name to give
+// --restore; --verify calls an incomplete conversion an outcome of its own.
+TEST(AmconvJson, WhatAStoppedRunLeftIsNamedWithItsStateAndTheNameToRestore)
+{
+    TempFolder folder;
+    const std::size_t written = 4096;
+    const std::string converted = WriteWhatAStoppedRunLeft(folder, written);
+
+    const ProgramResult rerun = RunAmconv({"--json", "I.AMB", "L_OLD.AMB", "L.AMB"}, folder);
+    EXPECT_EQ(rerun.exitStatus, 1);
+    EXPECT_EQ(rerun.standardError, "");
+    const std::vector<JsonLine> failed = JsonLines(rerun.standardOutput);
+    ASSERT_EQ(failed.size(), 3u);
+    ExpectCommonKeys(failed, "convert");
+    const struct {
+        const char* state;
+        const char* restore;
+    } expected[] = {
+        {"incomplete-conversion", "I.AMB"}, {"backup-without-report", "L.AMB"}, {"report-missing", "L.AMB"}};
+    for (std::size_t i = 0; i < failed.size(); ++i) {
+        EXPECT_EQ(failed[i].Text("outcome"), "failed");
+        EXPECT_EQ(failed[i].Text("stopped_run"), expected[i].state);
+        EXPECT_EQ(failed[i].Text("restore"), expected[i].restore);
+        EXPECT_NE(failed[i].Text("message").find(std::string("amconv --restore ") + expected[i].restore),
+                  std::string::npos)
+            << failed[i].Text("message");
+    }
+    EXPECT_EQ(failed[0].Number("ends_at"), written);
+    EXPECT_EQ(failed[0].Number("conversion_size"), converted.size());
+
+    const ProgramResult verify = RunAmconv({"--json", "--verify", "I.AMB"}, folder);
+    EXPECT_EQ(verify.exitStatus, 1);
+    const std::vector<JsonLine> checked = JsonLines(verify.standardOutput);
+    ASSERT_EQ(checked.size(), 1u);
+    ExpectCommonKeys(checked, "verify");
+    EXPECT_EQ(checked[0].Text("outcome"), "incomplete");
+    EXPECT_EQ(checked[0].Text("verdict"), "incomplete");
+    EXPECT_EQ(checked[0].Number("ends_at"), written);
+    EXPECT_EQ(checked[0].Number("conversion_size"), converted.size());
+    EXPECT_EQ(checked[0].Text("restore"), "I.AMB");
+    EXPECT_EQ(ReadBytes(PathIn(folder, "I.AMB")), converted.substr(0, written)) << "a check changed the file";
+}
+
+#ifndef _WIN32
+// A failure after the rename that the run undid says where the original is, as the line for people does.
+TEST(AmconvJson, AnUndoneFailureNamesWhereTheOriginalIsBack)
+{
+    TempFolder folder;
+    const std::string large = ReadBytes(SampleFile("MINTA01.AMB"));  // more than the limit of 64 KiB
+    WriteBytes(PathIn(folder, "large.AMB"), large);
+
+    const ProgramResult result = RunProgram(
+        "/usr/bin/prlimit", {"--fsize=65536", AmconvProgram().native(), "--json", "large.AMB"}, folder.Path());
+
+    EXPECT_EQ(result.exitStatus, 1);
+    const std::vector<JsonLine> lines = JsonLines(result.standardOutput);
+    ASSERT_EQ(lines.size(), 1u) << result.standardOutput;
+    EXPECT_EQ(lines[0].Text("outcome"), "failed");
+    EXPECT_EQ(lines[0].Number("code"), 223u);
+    EXPECT_EQ(lines[0].Text("original_back_as"), "large.AMB");
+    EXPECT_FALSE(lines[0].Has("original_kept_as"));
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "large.AMB")) == large);
+}
+#endif
+
 TEST(AmconvQuiet, PrintsOnlyFailuresAndWarningsAndTheCountWhenSomethingFailed)
 {
     TempFolder folder;
     const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
     WriteBytes(PathIn(folder, "A.AMB"), sample);
     WriteBytes(PathIn(folder, "E.AMB"), sample + "\x1A" + "tail\r\n");
+    WriteBytes(PathIn(folder, "B.AMB"), sample);  // a backup is skipped only beside its report
     WriteBytes(PathIn(folder, "B_OLD.AMB"), sample);
 
     const ProgramResult calm = RunAmconv({"--quiet", "A.AMB", "B_OLD.AMB", "E.AMB"}, folder);

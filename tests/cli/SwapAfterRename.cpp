@@ -2,7 +2,8 @@
 // with LD_PRELOAD, it lets the real rename happen, then moves the file named by JAROKONV_TEST_TO_BACKUP
 // over the new backup name, or the one named by JAROKONV_TEST_TO_REPORT to the report's old name, as any
 // user with write access to the folder could. Before the rename, JAROKONV_TEST_RELINK ("LINK=TARGET")
-// points the symbolic link LINK at TARGET instead.
+// points the symbolic link LINK at TARGET instead, and JAROKONV_TEST_SAVED_BEFORE moves the file it names
+// to the name being renamed (once).
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -20,6 +21,11 @@ extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const c
         unlink(link.c_str());
         if (symlink(relink + link.size() + 1, link.c_str()) != 0)
             std::abort();  // the test's premise failed: better no run than a run that proves nothing
+    }
+    // Another program saving its own version by rename, just before amconv's rename: once.
+    if (const char* saved = std::getenv("JAROKONV_TEST_SAVED_BEFORE")) {
+        if (renameat(AT_FDCWD, saved, fromFolder, from) == 0)
+            unsetenv("JAROKONV_TEST_SAVED_BEFORE");
     }
     const int result = realRename(fromFolder, from, toFolder, to, flags);
     if (result == 0) {

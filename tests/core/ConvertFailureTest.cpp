@@ -137,10 +137,11 @@ TEST_F(ConvertFailure, RunStoppedMidwayLeavesNoFileOpen)
     };
     EXPECT_THROW(ConvertReportFile(report, sink), std::runtime_error);
 
-    // Renaming either file is refused with 32 while a run holds it open.
-    InputFile(backup).RenameNoReplace(folder.File(NATIVE_TEXT("backup moved")));
-    InputFile(report).RenameNoReplace(folder.File(NATIVE_TEXT("output moved")));
-    EXPECT_EQ(ReadBytes(folder.File(NATIVE_TEXT("backup moved"))), SmallReport);
+    // Any failure is undone: the report is back under its name, the partial output gone. Renaming it
+    // would be refused with 32 while a run still held it open.
+    EXPECT_FALSE(FileExists(backup));
+    InputFile(report).RenameNoReplace(folder.File(NATIVE_TEXT("moved")));
+    EXPECT_EQ(ReadBytes(folder.File(NATIVE_TEXT("moved"))), SmallReport);
 }
 
 #ifndef _WIN32
@@ -211,7 +212,7 @@ private:
     std::string refusal_;
 };
 
-TEST_F(ConvertFailure, FullDiskFailsWith112AndKeepsTheBackup)
+TEST_F(ConvertFailure, FullDiskFailsWith112AndPutsTheReportBack)
 {
     // The report and its larger converted text do not both fit. With less than one 256 KiB output block
     // the disk fills when the output is closed; with more, while lines are still being copied.
@@ -230,12 +231,10 @@ TEST_F(ConvertFailure, FullDiskFailsWith112AndKeepsTheBackup)
         if (!disk.Refusal().empty())
             GTEST_SKIP() << "mounting a tmpfs was refused: " << disk.Refusal();
         std::string input = header;
-        std::string converted = header;
         std::size_t lines = 8;
         while (input.size() < c.reportBytes) {
             ++lines;
             input += record + "\r\n";
-            converted += ExpectedRecord(record, RecordLayout::Column195) + "\r\n";
         }
         const std::string report = folder.File(std::string("disk-") + c.size + "/FULL.AM1");
         WriteBytes(report, input);
@@ -244,11 +243,11 @@ TEST_F(ConvertFailure, FullDiskFailsWith112AndKeepsTheBackup)
         const EInOutError error = FailingRun(report);
         EXPECT_EQ(error.Code(), 112) << c.where;
         EXPECT_EQ(WithClosingPeriod(error.Message()), "I/O error 112.") << c.where;
-        EXPECT_EQ(ReadBytes(BackupFileName(report)), input) << c.where;
-        const std::string partial = ReadBytes(report);
-        EXPECT_LT(partial.size(), converted.size()) << c.where;
-        // The beginning of the converted text, as far as it reached the disk.
-        EXPECT_EQ(partial, converted.substr(0, partial.size())) << c.where;
+        // The partial output is removed and the report is back under its name, as before the run.
+        EXPECT_EQ(error.OriginalBackAs(), report) << c.where;
+        EXPECT_TRUE(error.OriginalKeptAs().empty()) << c.where;
+        EXPECT_EQ(ReadBytes(report), input) << c.where;
+        EXPECT_FALSE(FileExists(BackupFileName(report))) << c.where;
         if (c.reportBytes > 256 * 1024) {
             EXPECT_LT(sink.positions.size(), lines) << "the run went on after the failure";
         }

@@ -1,6 +1,7 @@
 // The loop of a run on reports in memory, with blocks and output buffers small enough that records meet
 // their edges at every offset: a record converted in one span of the output must come out exactly as one
-// converted in pieces.
+// converted in pieces. Each test runs over every byte scan.
+#include "BreakByteScanTypes.h"
 #include "ConvertInMemory.h"
 #include "rules/RecordRules.h"
 #include "ReferenceConversion.h"
@@ -33,7 +34,12 @@ std::string RandomReport(std::mt19937& random, int lines)
     return report;
 }
 
-TEST(ConvertLines, RandomReportsInEveryBlockAndBufferSizeMatchTheReference)
+template <typename Scan>
+class ConvertLines : public testing::Test {
+};
+TYPED_TEST_SUITE(ConvertLines, BreakByteScanTypes, BreakByteScanNames);
+
+TYPED_TEST(ConvertLines, RandomReportsInEveryBlockAndBufferSizeMatchTheReference)
 {
     std::mt19937 random(20241215);
     for (int report = 0; report < 12; ++report) {
@@ -45,23 +51,24 @@ TEST(ConvertLines, RandomReportsInEveryBlockAndBufferSizeMatchTheReference)
             // Writer capacities around 254 + 11 + 2 = 267: a span that fits exactly, one byte short, ...
             for (std::size_t writerCapacity : {1u, 40u, 266u, 267u, 268u, 4096u})
                 for (std::size_t blockSize : {1u, 16u, 63u, 64u, 65u, 300u, 4096u})
-                    ASSERT_EQ(ConvertInMemory(input, layout, blockSize, SIZE_MAX, writerCapacity).output, expected)
+                    ASSERT_EQ(ConvertInMemory<TypeParam>(input, layout, blockSize, SIZE_MAX, writerCapacity).output,
+                              expected)
                         << "report " << report << ", block " << blockSize << ", writer " << writerCapacity
                         << (layout == RecordLayout::EndPadded ? ", end padded" : ", column 195");
-            EXPECT_EQ(ConvertInMemory(input, layout, 4096, 5, 4096).output, expected)
+            EXPECT_EQ(ConvertInMemory<TypeParam>(input, layout, 4096, 5, 4096).output, expected)
                 << "report " << report << ", reads of 5";
         }
     }
 }
 
-TEST(ConvertLines, ProgressAfterEveryLineWhicheverWayItWasConverted)
+TYPED_TEST(ConvertLines, ProgressAfterEveryLineWhicheverWayItWasConverted)
 {
     // Short header lines, records in one block, a record across blocks and one with a lone CR.
     std::string input;
     for (int i = 0; i < 8; ++i)
         input += "h\r\n";
     input += std::string(254, 'r') + "\r\n" + std::string(1000, 'x') + "\r\n" + "lone\rCR\r\n" + "last";
-    const InMemoryRun result = ConvertInMemory(input, RecordLayout::EndPadded, 512, SIZE_MAX, 4096);
+    const InMemoryRun result = ConvertInMemory<TypeParam>(input, RecordLayout::EndPadded, 512, SIZE_MAX, 4096);
     EXPECT_EQ(result.output, ReferenceConversion(input, RecordLayout::EndPadded));
     EXPECT_EQ(result.positions, (std::vector<int>{2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24}));
 }

@@ -1,7 +1,8 @@
 // The reading rules on small byte fixtures, read in blocks as small as one byte so that every special
-// byte also meets a block boundary.
+// byte also meets a block boundary; each test runs over every byte scan.
 #include "pipeline/LineReader.h"
 
+#include "BreakByteScanTypes.h"
 #include "MemoryFiles.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,17 @@ using Lines = std::vector<std::string>;
 // How ReadAll takes each line: always in pieces, or first by ReadWholeLine and in pieces only where that
 // declines, as a run does.
 enum class Way { Pieces, WholeLineFirst };
+const Way ways[] = {Way::Pieces, Way::WholeLineFirst};
 
+const char* NameOf(Way way) { return way == Way::Pieces ? "in pieces" : "whole lines first"; }
+
+template <typename Scan>
 Lines ReadAll(const std::string& bytes, std::size_t blockSize, std::size_t largestRead = SIZE_MAX,
               std::size_t* largestPiece = nullptr, Way way = Way::Pieces)
 {
     MemorySource source(bytes, largestRead);
     std::vector<char> block(blockSize);
-    LineReader<MemorySource> reader(source, block.data(), block.size());
+    BasicLineReader<MemorySource, Scan> reader(source, block.data(), block.size());
     Lines lines;
     while (!reader.AtEnd()) {
         const char* text = nullptr;
@@ -99,21 +104,28 @@ const ReadingCase readingCases[] = {
     {"high bytes are text", "\xE1\xE9\xF5\xFB\x81\x90\r\n", {"\xE1\xE9\xF5\xFB\x81\x90"}},
 };
 
-// Every reading rule holds whichever way the lines are taken.
-class LineReaderWay : public testing::TestWithParam<Way> {};
+template <typename Scan>
+class LineReaderTest : public testing::Test {
+};
+TYPED_TEST_SUITE(LineReaderTest, BreakByteScanTypes, BreakByteScanNames);
 
-TEST_P(LineReaderWay, ReadingRulesInEveryBlockSize)
+// Every reading rule holds whichever way the lines are taken.
+TYPED_TEST(LineReaderTest, ReadingRulesInEveryBlockSize)
 {
-    for (const ReadingCase& c : readingCases) {
-        for (std::size_t blockSize : {1u, 2u, 3u, 4u, 5u, 7u, 64u * 1024u})
-            EXPECT_EQ(ReadAll(c.bytes, blockSize, SIZE_MAX, nullptr, GetParam()), c.lines)
-                << c.name << ", block size " << blockSize;
-        // Short reads that fill only part of a block.
-        EXPECT_EQ(ReadAll(c.bytes, 8, 3, nullptr, GetParam()), c.lines) << c.name << ", reads of 3 into a block of 8";
+    for (Way way : ways) {
+        SCOPED_TRACE(NameOf(way));
+        for (const ReadingCase& c : readingCases) {
+            for (std::size_t blockSize : {1u, 2u, 3u, 4u, 5u, 7u, 64u * 1024u})
+                EXPECT_EQ(ReadAll<TypeParam>(c.bytes, blockSize, SIZE_MAX, nullptr, way), c.lines)
+                    << c.name << ", block size " << blockSize;
+            // Short reads that fill only part of a block.
+            EXPECT_EQ(ReadAll<TypeParam>(c.bytes, 8, 3, nullptr, way), c.lines)
+                << c.name << ", reads of 3 into a block of 8";
+        }
     }
 }
 
-TEST_P(LineReaderWay, EveryBreakPositionAgainstEveryBlockBoundary)
+TYPED_TEST(LineReaderTest, EveryBreakPositionAgainstEveryBlockBoundary)
 {
     // Breaks of each kind at every offset: a block boundary falls between CR and LF, before a 0x1A, ...
     const std::string bytes =
@@ -121,11 +133,13 @@ TEST_P(LineReaderWay, EveryBreakPositionAgainstEveryBlockBoundary)
         "no\r\n\x1A"
         "rest";
     const Lines expected = {"abc", "defg", "hij", "klm", "no"};
-    for (std::size_t blockSize = 1; blockSize <= bytes.size() + 1; ++blockSize)
-        ASSERT_EQ(ReadAll(bytes, blockSize, SIZE_MAX, nullptr, GetParam()), expected) << "block size " << blockSize;
+    for (Way way : ways)
+        for (std::size_t blockSize = 1; blockSize <= bytes.size() + 1; ++blockSize)
+            ASSERT_EQ(ReadAll<TypeParam>(bytes, blockSize, SIZE_MAX, nullptr, way), expected)
+                << "block size " << blockSize << ", " << NameOf(way);
 }
 
-TEST_P(LineReaderWay, EveryLineLengthWithControlBytesThatAreText)
+TYPED_TEST(LineReaderTest, EveryLineLengthWithControlBytesThatAreText)
 {
     // Tabs, NULs and other bytes below 0x1A look like line breaks to a quick first test of many bytes at
     // once; lines of every length up to 200, half of them plain letters, put them and the breaks at every
@@ -143,20 +157,17 @@ TEST_P(LineReaderWay, EveryLineLengthWithControlBytesThatAreText)
         bytes += length == 0 ? "\r\n" : breaks[length % 4];
         expected.push_back(line);
     }
-    for (std::size_t blockSize : {7u, 64u, 100u, 257u, 4096u, 64u * 1024u})
-        EXPECT_EQ(ReadAll(bytes, blockSize, SIZE_MAX, nullptr, GetParam()), expected) << "block size " << blockSize;
+    for (Way way : ways)
+        for (std::size_t blockSize : {7u, 64u, 100u, 257u, 4096u, 64u * 1024u})
+            EXPECT_EQ(ReadAll<TypeParam>(bytes, blockSize, SIZE_MAX, nullptr, way), expected)
+                << "block size " << blockSize << ", " << NameOf(way);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, LineReaderWay, testing::Values(Way::Pieces, Way::WholeLineFirst),
-                         [](const testing::TestParamInfo<Way>& info) {
-                             return std::string(info.param == Way::Pieces ? "Pieces" : "WholeLineFirst");
-                         });
-
-TEST(LineReader, LongLineArrivesInPiecesNoLargerThanTheBlock)
+TYPED_TEST(LineReaderTest, LongLineArrivesInPiecesNoLargerThanTheBlock)
 {
     const std::string line(100000, 'x');
     std::size_t largestPiece = 0;
-    const Lines lines = ReadAll("h\r\n" + line + "\r\nt\r\n", 4096, SIZE_MAX, &largestPiece);
+    const Lines lines = ReadAll<TypeParam>("h\r\n" + line + "\r\nt\r\n", 4096, SIZE_MAX, &largestPiece);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], line);
     EXPECT_LE(largestPiece, 4096u);
@@ -225,14 +236,14 @@ const EndingCase endingCases[] = {
     {"0x1A at the very start", "\x1A", {}, true, 0, 0},
 };
 
-TEST(LineReader, ReportsEachLineBreakAndWhereTheInputStopped)
+TYPED_TEST(LineReaderTest, ReportsEachLineBreakAndWhereTheInputStopped)
 {
     for (const EndingCase& c : endingCases) {
         for (std::size_t blockSize = 1; blockSize <= c.bytes.size() + 1; ++blockSize) {
             SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(blockSize));
             MemorySource source(c.bytes, SIZE_MAX);
             std::vector<char> block(blockSize);
-            LineReader<MemorySource> reader(source, block.data(), block.size());
+            BasicLineReader<MemorySource, TypeParam> reader(source, block.data(), block.size());
             std::vector<Ending> endings;
             while (!reader.AtEnd()) {
                 const LineEnding ending = reader.ReadLine([](const char*, std::size_t) {});

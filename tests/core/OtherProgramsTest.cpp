@@ -105,11 +105,13 @@ TEST_F(OtherPrograms, BackupOpenedForWritingDuringTheRunFailsItWith32AndTheWrite
     const EInOutError error = FailingRun(report);
     EXPECT_EQ(writerError, EWOULDBLOCK) << "the writer was let in while the run read the file";
     EXPECT_EQ(error.Code(), 32);
-    EXPECT_EQ(error.OriginalKeptAs(), backup);
+    EXPECT_EQ(error.OriginalBackAs(), report);
     EXPECT_LT(sink.positions.size(), 2000u) << "the run read on after the writer came";
-    EXPECT_EQ(ReadBytes(backup), original);
+    // The folder is as it was before the run.
+    EXPECT_EQ(ReadBytes(report), original);
+    EXPECT_FALSE(FileExists(backup));
     // The run gave the file up: the writer gets in now.
-    const int writer = open(backup.c_str(), O_WRONLY | O_NONBLOCK);
+    const int writer = open(report.c_str(), O_WRONLY | O_NONBLOCK);
     EXPECT_GE(writer, 0);
     close(writer);
 }
@@ -158,7 +160,9 @@ TEST_F(OtherPrograms, BackupChangedDuringARunWithoutLeaseFailsIt)
             return CodeOf([&] { ConvertReportFile(report, childSink, blocks, options); });
         });
         EXPECT_EQ(code, c.code);
-        EXPECT_NE(ReadBytes(backup), original);  // left as the other program made it
+        // Put back under its name, left as the other program made it.
+        EXPECT_FALSE(FileExists(backup));
+        EXPECT_NE(ReadBytes(report), original);
     }
 }
 
@@ -182,12 +186,19 @@ TEST_F(OtherPrograms, ConvertedFileRemovedOrReplacedDuringTheRunFailsItWith32)
         };
         const EInOutError error = FailingRun(report);
         EXPECT_EQ(error.Code(), 32);
-        EXPECT_EQ(error.OriginalKeptAs(), BackupFileName(report));
-        EXPECT_EQ(ReadBytes(BackupFileName(report)), SmallReport);
-        if (replaced)
-            EXPECT_EQ(ReadBytes(report), planted);  // left alone
-        else
-            EXPECT_FALSE(FileExists(report));
+        if (replaced) {
+            // The other program's file keeps the name, so the original stays under the backup name.
+            EXPECT_EQ(ReadBytes(report), planted);
+            EXPECT_EQ(error.OriginalKeptAs(), BackupFileName(report));
+            EXPECT_EQ(error.UndoFailureCode(), 183);
+            EXPECT_TRUE(error.IncompleteLeftAs().empty());
+            EXPECT_EQ(ReadBytes(BackupFileName(report)), SmallReport);
+        } else {
+            // The name is free again: the original goes back under it.
+            EXPECT_EQ(error.OriginalBackAs(), report);
+            EXPECT_EQ(ReadBytes(report), SmallReport);
+            EXPECT_FALSE(FileExists(BackupFileName(report)));
+        }
     }
 }
 

@@ -23,6 +23,18 @@ std::string NumberedLine(std::size_t length)
     return line;
 }
 
+// A whole line rewritten as a run rewrites one that lies whole in its block; the tests below compare the
+// rewrite of pieces with it.
+template <typename Char>
+std::basic_string<Char> RewrittenLine(const std::basic_string<Char>& line, RecordLayout layout)
+{
+    std::basic_string<Char> out(line.size() + RecordRanges::AddedLength, Char());
+    RecordRewriter<Char> rewriter(layout);
+    const Char* end = rewriter.RewriteWholeLine(line.data(), line.size(), &out[0]);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+    return out;
+}
+
 TEST(BackupFileName, InsertsOldBeforeTheLastFourCharacters)
 {
     const struct {
@@ -89,31 +101,34 @@ TEST(BackupFileName, CountsUtf8CharactersInTheNarrowForm)
         EXPECT_EQ(BackupFileName(std::string(c.report)), c.backup) << c.report;
 }
 
-TEST(IsBackupFileName, TellsTheNamesBackupFileNameMakes)
+TEST(IsBackupFileName, TellsTheNamesBackupFileNameMakesAndTheirReports)
 {
     const struct {
         const char* path;
-        bool isBackup;
+        const char* report;  // its report; "" when it is no backup name
     } cases[] = {
-        {"A_OLD.AMB", true},
-        {"D:/jel/ABC123_OLD.AM1", true},
-        {"a_old.amb", true},  // case-blind file systems give names in any case
-        {"A_OLD_OLD.AMB", true},
-        {"re_OLDp.tx", true},  // no search for a dot, as BackupFileName
-        {"_OLDab", true},      // the backup of a short name
-        {"_OLDabcd", true},
-        {"w/_OLDab", true},
-        {"A.AMB", false},
-        {"OLD.AMB", false},
-        {"A_OLDX.AMB", false},  // "_OLD" one place too early
-        {"A_OL.AMB", false},
-        {"_OLDabcde", false},  // a long name never gets "_OLD" in front
-        {"_OLD/ab", false},    // "_OLD" is a folder here
-        {"", false},
+        {"A_OLD.AMB", "A.AMB"},
+        {"D:/jel/ABC123_OLD.AM1", "D:/jel/ABC123.AM1"},
+        {"a_old.amb", "a.amb"},  // case-blind file systems give names in any case
+        {"A_OLD_OLD.AMB", "A_OLD.AMB"},
+        {"re_OLDp.tx", "rep.tx"},  // no search for a dot, as BackupFileName
+        {"_OLDab", "ab"},          // the backup of a short name
+        {"_OLDabcd", "abcd"},
+        {"w/_OLDab", "w/ab"},
+        {"A.AMB", ""},
+        {"OLD.AMB", ""},
+        {"A_OLDX.AMB", ""},  // "_OLD" one place too early
+        {"A_OL.AMB", ""},
+        {"_OLDabcde", ""},  // a long name never gets "_OLD" in front
+        {"_OLD/ab", ""},    // "_OLD" is a folder here
+        {"", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(IsBackupFileName(std::string(c.path)), c.isBackup) << c.path;
-        EXPECT_EQ(IsBackupFileName(Widen(c.path)), c.isBackup) << c.path;
+        const bool isBackup = *c.report != '\0';
+        EXPECT_EQ(IsBackupFileName(std::string(c.path)), isBackup) << c.path;
+        EXPECT_EQ(IsBackupFileName(Widen(c.path)), isBackup) << c.path;
+        EXPECT_EQ(ReportFileNameOf(std::string(c.path)), c.report) << c.path;
+        EXPECT_EQ(ReportFileNameOf(Widen(c.path)), Widen(c.report)) << c.path;
     }
     EXPECT_TRUE(IsBackupFileName(std::string(u8"/jel/árvíz_OLD.ÁMŐ")));
     EXPECT_TRUE(IsBackupFileName(std::string(u8"/jel/_OLDéáő")));
@@ -191,38 +206,38 @@ TEST(RecordLayoutFor, ChangesNoLetterBeyondAToZ)
     EXPECT_EQ(RecordLayoutFor(std::string(u8"x.ámb")), RecordLayout::Column195);
 }
 
-TEST(RewriteRecordLine, ExamplesOfTheRecordLayout)
+TEST(RecordRewriter, ExamplesOfTheRecordLayout)
 {
     const std::string abcd = std::string(9, 'A') + std::string(5, 'B') + std::string(9, 'C') + "DDDD";
     const std::string converted =
         std::string(9, 'A') + " " + std::string(5, 'B') + " " + std::string(9, 'C') + " DDDD" + std::string(8, ' ');
     for (RecordLayout layout : {RecordLayout::EndPadded, RecordLayout::Column195}) {
-        EXPECT_EQ(RewriteRecordLine(abcd, layout), converted);
+        EXPECT_EQ(RewrittenLine(abcd, layout), converted);
         EXPECT_EQ(converted.size(), 38u);
-        EXPECT_EQ(RewriteRecordLine(std::string(), layout), std::string(11, ' '));
-        EXPECT_EQ(RewriteRecordLine(std::string("12345"), layout), "12345" + std::string(11, ' '));
+        EXPECT_EQ(RewrittenLine(std::string(), layout), std::string(11, ' '));
+        EXPECT_EQ(RewrittenLine(std::string("12345"), layout), "12345" + std::string(11, ' '));
     }
 }
 
-TEST(RewriteRecordLine, ColumnBoundariesInBothLayouts)
+TEST(RecordRewriter, ColumnBoundariesInBothLayouts)
 {
     const std::vector<std::size_t> lengths = {0,  1,  5,   8,   9,   10,  13,  14,  15,  22,  23,
                                               24, 25, 100, 193, 194, 195, 196, 254, 300, 1000};
     for (RecordLayout layout : {RecordLayout::EndPadded, RecordLayout::Column195}) {
         for (std::size_t length : lengths) {
             const std::string line = NumberedLine(length);
-            const std::string out = RewriteRecordLine(line, layout);
+            const std::string out = RewrittenLine(line, layout);
             EXPECT_EQ(out, ExpectedRecord(line, layout)) << "length " << length;
             EXPECT_EQ(out.size(), length + 11) << "length " << length;
         }
     }
 }
 
-TEST(RewriteRecordLine, WhereTheBlanksStand)
+TEST(RecordRewriter, WhereTheBlanksStand)
 {
     const std::string line = NumberedLine(300);
     for (RecordLayout layout : {RecordLayout::EndPadded, RecordLayout::Column195}) {
-        const std::string out = RewriteRecordLine(line, layout);
+        const std::string out = RewrittenLine(line, layout);
         // Output columns 10, 16 and 26 (1-based) are the single blanks; input 10, 15 and 24 move behind them.
         EXPECT_EQ(out[9], ' ');
         EXPECT_EQ(out[15], ' ');
@@ -231,21 +246,21 @@ TEST(RewriteRecordLine, WhereTheBlanksStand)
         EXPECT_EQ(out[16], line[14]);
         EXPECT_EQ(out[26], line[23]);
     }
-    const std::string column195 = RewriteRecordLine(line, RecordLayout::Column195);
+    const std::string column195 = RewrittenLine(line, RecordLayout::Column195);
     ASSERT_EQ(column195.size(), 311u);
     EXPECT_EQ(column195.substr(197, 8), std::string(8, ' '));  // output columns 198 to 205
     EXPECT_EQ(column195[205], line[194]);                      // input column 195 at output column 206
-    const std::string endPadded = RewriteRecordLine(line, RecordLayout::EndPadded);
+    const std::string endPadded = RewrittenLine(line, RecordLayout::EndPadded);
     EXPECT_EQ(endPadded.substr(303), std::string(8, ' '));
 }
 
-TEST(RewriteRecordLine, LayoutsAgreeUpTo194CharactersAndPartAt195)
+TEST(RecordRewriter, LayoutsAgreeUpTo194CharactersAndPartAt195)
 {
     const std::string line194 = NumberedLine(194);
-    EXPECT_EQ(RewriteRecordLine(line194, RecordLayout::Column195), RewriteRecordLine(line194, RecordLayout::EndPadded));
+    EXPECT_EQ(RewrittenLine(line194, RecordLayout::Column195), RewrittenLine(line194, RecordLayout::EndPadded));
     const std::string line195 = NumberedLine(195);
-    const std::string column195 = RewriteRecordLine(line195, RecordLayout::Column195);
-    const std::string endPadded = RewriteRecordLine(line195, RecordLayout::EndPadded);
+    const std::string column195 = RewrittenLine(line195, RecordLayout::Column195);
+    const std::string endPadded = RewrittenLine(line195, RecordLayout::EndPadded);
     EXPECT_EQ(column195.back(), line195.back());
     EXPECT_EQ(column195.substr(197, 8), std::string(8, ' '));
     EXPECT_EQ(endPadded.substr(endPadded.size() - 9), line195.back() + std::string(8, ' '));
@@ -255,7 +270,7 @@ TEST(InsertedBlanksFor, NamesExactlyTheBlanksTheRewriteInserts)
 {
     for (RecordLayout layout : {RecordLayout::EndPadded, RecordLayout::Column195}) {
         for (std::size_t length = 0; length <= 320; ++length) {
-            const std::string out = RewriteRecordLine(NumberedLine(length), layout);
+            const std::string out = RewrittenLine(NumberedLine(length), layout);
             const InsertedBlanks places = InsertedBlanksFor(length, layout);
             std::string expected = std::string(out.size(), '-');
             for (unsigned long long position : places.singleBlanks)
@@ -271,11 +286,11 @@ TEST(InsertedBlanksFor, NamesExactlyTheBlanksTheRewriteInserts)
     }
 }
 
-TEST(RewriteRecordLine, WideLinesCountUtf16Units)
+TEST(RecordRewriter, WideLinesCountUtf16Units)
 {
     std::wstring line(9, L'\u00c1');
     line += L"\u0150\u0150\u0150\u0150\u0150";
-    EXPECT_EQ(RewriteRecordLine(line, RecordLayout::EndPadded),
+    EXPECT_EQ(RewrittenLine(line, RecordLayout::EndPadded),
               std::wstring(9, L'\u00c1') + L" " + std::wstring(5, L'\u0150') + L" " + L" " + std::wstring(8, L' '));
 }
 
@@ -284,7 +299,7 @@ TEST(RecordRewriter, EveryTwoWaySplitGivesTheWholeLine)
     for (RecordLayout layout : {RecordLayout::EndPadded, RecordLayout::Column195}) {
         for (std::size_t length : {0u, 9u, 23u, 194u, 195u, 260u}) {
             const std::string line = NumberedLine(length);
-            const std::string whole = RewriteRecordLine(line, layout);
+            const std::string whole = RewrittenLine(line, layout);
             RecordRewriter<char> rewriter(layout);
             for (std::size_t split = 0; split <= length; ++split) {
                 std::string out;
@@ -303,7 +318,7 @@ TEST(RecordRewriter, PiecesOfEverySizeGiveTheWholeLine)
 {
     const std::string line = NumberedLine(400);
     for (RecordLayout layout : {RecordLayout::EndPadded, RecordLayout::Column195}) {
-        const std::string whole = RewriteRecordLine(line, layout);
+        const std::string whole = RewrittenLine(line, layout);
         RecordRewriter<char> rewriter(layout);
         for (std::size_t piece = 1; piece <= line.size(); ++piece) {
             std::string out;

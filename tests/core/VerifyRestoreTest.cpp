@@ -119,6 +119,69 @@ TEST_F(VerifyRestore, AFreshConversionMatchesItsBackup)
     }
 }
 
+// What a run stopped where it cannot undo itself leaves: a beginning of the conversion, and on some file
+// systems after a power cut zero bytes where the rest was never written. Anything else is no such beginning.
+TEST_F(VerifyRestore, AnExactBeginningOfTheConversionIsAnIncompleteConversion)
+{
+    const std::string original = MakeReport(40, RecordLayout::EndPadded).original;
+    const std::string converted = ReferenceConversion(original, RecordLayout::EndPadded);
+    const std::size_t half = converted.size() / 2;
+    const struct {
+        const char* what;
+        std::string report;
+        BackupState state;
+        std::uint64_t firstDifference;
+    } cases[] = {
+        {"the whole conversion", converted, BackupState::Matches, converted.size()},
+        {"its first half", converted.substr(0, half), BackupState::Incomplete, half},
+        {"nothing", "", BackupState::Incomplete, 0},
+        {"its first half, then zeros", converted.substr(0, half) + std::string(5000, '\0'), BackupState::Incomplete,
+         half},
+        {"its first half, then zeros past its end", converted.substr(0, half) + std::string(converted.size(), '\0'),
+         BackupState::Incomplete, half},
+        {"its first half, zeros, then a byte", converted.substr(0, half) + std::string(100, '\0') + "x",
+         BackupState::Differs, half},
+        {"a changed byte in it", std::string(converted).replace(half, 1, "#"), BackupState::Differs, half},
+        {"the whole conversion, then zeros", converted + std::string(10, '\0'), BackupState::Differs, converted.size()},
+        {"the whole conversion, then a line", converted + "more\r\n", BackupState::Differs, converted.size()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const NativeString report = folder.File(NATIVE_TEXT("I.AMB"));
+        WriteBytes(BackupFileName(report), original);
+        WriteBytes(report, c.report);
+
+        const BackupComparison comparison = CompareWithBackup(report, sink, blocks);
+
+        EXPECT_EQ(comparison.state, c.state);
+        EXPECT_EQ(comparison.check.firstDifference, c.firstDifference);
+        EXPECT_EQ(comparison.check.conversionSize, converted.size());
+        // --restore takes back only what loses nothing: a conversion, whole or begun.
+        const ConversionCheck restored = RestoreReportFile(report, sink, blocks);
+        if (c.state == BackupState::Differs) {
+            EXPECT_FALSE(restored.matches || restored.incomplete);
+            EXPECT_TRUE(ReadBytes(report) == c.report);
+        } else {
+            EXPECT_TRUE(ReadBytes(report) == original);
+            EXPECT_FALSE(FileExists(BackupFileName(report)));
+        }
+    }
+}
+
+TEST_F(VerifyRestore, ABackupWithoutItsReportIsRenamedBack)
+{
+    const NativeString report = folder.File(NATIVE_TEXT("L.AMB"));
+    const std::string original = EightHeaderLines + "AAAAAAAAABBBBBCCCCCCCCCDDDD\r\n";
+    WriteBytes(BackupFileName(report), original);
+    EXPECT_EQ(CompareWithBackup(report, sink, blocks).state, BackupState::ReportMissing);
+
+    EXPECT_TRUE(RestoreReportFile(report, sink, blocks).matches);
+
+    EXPECT_EQ(ReadBytes(report), original);
+    EXPECT_FALSE(FileExists(BackupFileName(report)));
+    EXPECT_EQ(CompareWithBackup(report, sink, blocks).state, BackupState::NoBackup);
+}
+
 TEST_F(VerifyRestore, TheLayoutIsTheOneTheNameSelects)
 {
     // Converted in the other layout (as if by hand, or under another name): records differ at column 195.

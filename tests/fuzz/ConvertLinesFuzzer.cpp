@@ -3,7 +3,8 @@
 // chosen by the first bytes of the input) so that every line meets every edge, and once with the sizes a
 // run uses; both must equal the plain byte-by-byte reading of the rules. The same pipeline compared with
 // that reading (what --verify does) must find it equal, and find one changed byte exactly where it is.
-// Sanitizers catch the rest.
+// All of it runs with every byte scan, the 32-bit build's included. Sanitizers catch the rest.
+#include "BreakByteScans.h"
 #include "ConvertInMemory.h"
 #include "rules/RecordRules.h"
 #include "ReferenceConversion.h"
@@ -21,33 +22,39 @@ void Require(bool condition)
         std::abort();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+template <typename Scan>
+void CheckPipeline(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 4)
-        return 0;
     const RecordLayout layout = data[0] & 1 ? RecordLayout::EndPadded : RecordLayout::Column195;
     const std::size_t tinyBlock = 1 + data[1] % 64;
     const std::size_t tinyRead = 1 + data[2] % 64;
     const std::size_t tinyWriter = 1 + data[3] % 64;
     const std::string input(reinterpret_cast<const char*>(data) + 4, size - 4);
 
-    const InMemoryRun tiny = ConvertInMemory(input, layout, tinyBlock, tinyRead, tinyWriter);
-    const InMemoryRun real = ConvertInMemory(input, layout, 256 * 1024, SIZE_MAX, 256 * 1024);
+    const InMemoryRun tiny = ConvertInMemory<Scan>(input, layout, tinyBlock, tinyRead, tinyWriter);
+    const InMemoryRun real = ConvertInMemory<Scan>(input, layout, 256 * 1024, SIZE_MAX, 256 * 1024);
     Require(tiny.output == real.output);
     Require(tiny.positions == real.positions);
     const std::string reference = ReferenceConversion(input, layout);
     Require(real.output == reference);
 
-    Require(CompareInMemory(input, reference, layout, tinyBlock, tinyRead, tinyWriter, tinyBlock).matches);
+    Require(CompareInMemory<Scan>(input, reference, layout, tinyBlock, tinyRead, tinyWriter, tinyBlock).matches);
     if (!reference.empty()) {
         std::string changed = reference;
         const std::size_t at = (static_cast<std::size_t>(data[1]) * 256 + data[2]) % reference.size();
         changed[at] = static_cast<char>(changed[at] ^ 0x40);
         const ConversionCheck check =
-            CompareInMemory(input, changed, layout, tinyBlock, tinyRead, tinyWriter, tinyRead);
+            CompareInMemory<Scan>(input, changed, layout, tinyBlock, tinyRead, tinyWriter, tinyRead);
         Require(!check.matches && check.firstDifference == at);
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 4)
+        return 0;
+    ForEachBreakByteScan([&](auto scan) { CheckPipeline<decltype(scan)>(data, size); });
     return 0;
 }

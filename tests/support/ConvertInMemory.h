@@ -3,7 +3,7 @@
 
 // A run's line pipeline (block reader, single-byte converter, buffered writer, the read loop) on bytes in
 // memory, with block, read and output-buffer sizes small enough that lines meet every edge; and the same
-// pipeline compared with a file instead of written.
+// pipeline compared with a file instead of written. Scan is the reader's byte scan (BreakByteScans.h).
 
 #include "pipeline/BufferedWriter.h"
 #include "pipeline/ByteLineConverter.h"
@@ -22,12 +22,13 @@ struct InMemoryRun {
     std::vector<int> positions;  // what the run reported after each line
 };
 
-inline InMemoryRun ConvertInMemory(const std::string& input, RecordLayout layout, std::size_t blockSize,
-                                   std::size_t largestRead, std::size_t writerCapacity)
+template <typename Scan = BreakByteScan>
+InMemoryRun ConvertInMemory(const std::string& input, RecordLayout layout, std::size_t blockSize,
+                            std::size_t largestRead, std::size_t writerCapacity)
 {
     MemorySource source(input, largestRead);
     std::vector<char> block(blockSize);
-    LineReader<MemorySource> reader(source, block.data(), block.size());
+    BasicLineReader<MemorySource, Scan> reader(source, block.data(), block.size());
     MemoryOutput file;
     std::vector<char> writerBuffer(writerCapacity);
     BufferedWriter<MemoryOutput> writer(file, writerBuffer.data(), writerBuffer.size());
@@ -40,13 +41,14 @@ inline InMemoryRun ConvertInMemory(const std::string& input, RecordLayout layout
 
 // The same pipeline writing into a comparison with `candidate` (served at most `largestRead` bytes at a
 // time, compared in blocks of `compareBlock`) instead of an output: what --verify does with a file.
-inline ConversionCheck CompareInMemory(const std::string& input, const std::string& candidate, RecordLayout layout,
-                                       std::size_t blockSize, std::size_t largestRead, std::size_t writerCapacity,
-                                       std::size_t compareBlock)
+template <typename Scan = BreakByteScan>
+ConversionCheck CompareInMemory(const std::string& input, const std::string& candidate, RecordLayout layout,
+                                std::size_t blockSize, std::size_t largestRead, std::size_t writerCapacity,
+                                std::size_t compareBlock)
 {
     MemorySource source(input, largestRead);
     std::vector<char> block(blockSize);
-    LineReader<MemorySource> reader(source, block.data(), block.size());
+    BasicLineReader<MemorySource, Scan> reader(source, block.data(), block.size());
     MemorySource candidateSource(candidate, largestRead);
     SourceFile<MemorySource> candidateFile(candidateSource);
     ConvertedFileComparison comparison(candidateFile, compareBlock);

@@ -182,6 +182,17 @@ TEST_F(MainWindowTest, ReleaseAwayFromButtonCancelsClick)
     CancelDialog(dialog);
 }
 
+// Scripts outside the program find the window by its class name and caption: neither follows the names
+// inside the code.
+TEST_F(MainWindowTest, WindowClassAndCaptionKeepTheNamesScriptsFindThemBy)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWindow());
+    wchar_t className[64] = {};
+    GetClassNameW(main_, className, 64);
+    EXPECT_STREQ(className, L"TForm1");
+    EXPECT_EQ(WindowText(main_), MainWindowCaption);
+}
+
 // Started maximised or minimised (a shortcut's setting), the window starts so; closing it ends with 0.
 struct ShowCase {
     const char* what;

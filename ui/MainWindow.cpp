@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "MainWindow.h"
 
 #include "run/ConvertReportFile.h"
 #include "Dpi.h"
@@ -9,14 +9,12 @@
 #include <optional>
 #include <string>
 
-TForm1* Form1 = nullptr;
-
 namespace {
 
 constexpr wchar_t Caption[] = L"Járóbeteg jelentésállomány konvertáló - 2024";
 constexpr wchar_t ButtonCaption[] = L"Jelentés állomány megnyitátsa";
-constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-constexpr DWORD FormExStyle = 0;
+constexpr DWORD WindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD WindowExStyle = 0;
 constexpr int ProgressBarId = 1;
 constexpr int StatusTextId = 2;
 
@@ -34,9 +32,9 @@ private:
 
 }  // namespace
 
-TForm1::TForm1() : SpeedButton1([this] { SpeedButton1Click(); }), progress_(PB) {}
+MainWindow::MainWindow() : convertButton_([this] { OnConvertClick(); }), progress_(progressBar_) {}
 
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
     DisconnectReaders();
     if (font_ != nullptr) {
@@ -44,39 +42,41 @@ TForm1::~TForm1()
     }
 }
 
-bool TForm1::Create(HINSTANCE instance)
+bool MainWindow::Create(HINSTANCE instance)
 {
     const HICON icon = LoadIconW(instance, L"MAINICON");
     const HICON smallIcon = static_cast<HICON>(
         LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    // The window class keeps the name that scripts and tools outside the program find the window by.
     const ClassDescription windowClass{L"TForm1", icon, smallIcon, GetSysColorBrush(COLOR_BTNFACE)};
-    if (!CreateTopLevel(instance, windowClass, Caption, FormStyle, FormExStyle)) {
+    if (!CreateTopLevel(instance, windowClass, Caption, WindowStyle, WindowExStyle)) {
         return false;
     }
-    if (!PB.Create(Handle(), ProgressBarId) || !cpt.Create(Handle(), StatusTextId)) {
+    if (!progressBar_.Create(Handle(), ProgressBarId) || !statusText_.Create(Handle(), StatusTextId)) {
         return false;
     }
-    SpeedButton1.Attach(Handle(), ButtonCaption);
+    convertButton_.Attach(Handle(), ButtonCaption);
 
     // The window is placed where the system puts new windows; its size follows its monitor.
     const UINT dpi = DpiForWindow(Handle());
     ApplyLayout(dpi);
-    const SIZE size = WindowSizeForClient(ScaleForDpi(MainWindowLayout.clientWidth, dpi),
-                                          ScaleForDpi(MainWindowLayout.clientHeight, dpi), FormStyle, FormExStyle, dpi);
+    const SIZE size =
+        WindowSizeForClient(ScaleForDpi(MainWindowLayout.clientWidth, dpi),
+                            ScaleForDpi(MainWindowLayout.clientHeight, dpi), WindowStyle, WindowExStyle, dpi);
     SetWindowPos(Handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     return true;
 }
 
-void TForm1::ApplyLayout(UINT dpi)
+void MainWindow::ApplyLayout(UINT dpi)
 {
     const HFONT font = CreateFontW(ScaleForDpi(MainWindowLayout.fontHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
                                    FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                    DEFAULT_PITCH | FF_DONTCARE, MainWindowFontFace);
-    PB.SetBounds(ScaleBox(MainWindowLayout.progressBar, dpi));
-    SpeedButton1.SetBounds(ScaleBox(MainWindowLayout.button, dpi));
-    cpt.SetBounds(ScaleBox(MainWindowLayout.statusText, dpi));
-    cpt.SetFont(font);
-    SpeedButton1.SetFont(font);
+    progressBar_.SetBounds(ScaleBox(MainWindowLayout.progressBar, dpi));
+    convertButton_.SetBounds(ScaleBox(MainWindowLayout.button, dpi));
+    statusText_.SetBounds(ScaleBox(MainWindowLayout.statusText, dpi));
+    statusText_.SetFont(font);
+    convertButton_.SetFont(font);
 
     // The old font goes only once nothing uses it any more.
     if (font_ != nullptr) {
@@ -85,7 +85,7 @@ void TForm1::ApplyLayout(UINT dpi)
     font_ = font;
 }
 
-void TForm1::OnDpiChanged(UINT dpi, const RECT& suggestedWindow)
+void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggestedWindow)
 {
     ApplyLayout(dpi);
     SetWindowPos(Handle(), nullptr, suggestedWindow.left, suggestedWindow.top,
@@ -93,39 +93,40 @@ void TForm1::OnDpiChanged(UINT dpi, const RECT& suggestedWindow)
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TForm1::OnPaint()
+void MainWindow::OnPaint()
 {
     PAINTSTRUCT paint;
     const HDC dc = BeginPaint(Handle(), &paint);
-    SpeedButton1.Paint(dc);
+    convertButton_.Paint(dc);
     EndPaint(Handle(), &paint);
 }
 
-void TForm1::DisconnectReaders()
+void MainWindow::DisconnectReaders()
 {
     if (accessibleButton_) {
         accessibleButton_->button = nullptr;
     }
 }
 
-void TForm1::SpeedButton1Click()
+void MainWindow::OnConvertClick()
 {
-    const std::optional<std::wstring> path = OpenD.Execute(Handle());
+    const std::optional<std::wstring> path = openDialog_.Execute(Handle());
     if (!path) {
         return;
     }
-    cpt.SetText(L"");
+    statusText_.SetText(L"");
     {
         ShowExactProgressAtEnd showExactProgress(progress_);
         ConvertReportFile(*path, progress_);
     }
-    cpt.SetText(CompletionText(NameAfterLastBackslashOrColon(*path)));
+    statusText_.SetText(CompletionText(NameAfterLastBackslashOrColon(*path)));
     progress_.ShowFull();
 }
 
-LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (SpeedButton1.HandleMouseMessage(message, lParam) || SpeedButton1.HandleKeyMessage(message, wParam, lParam)) {
+    if (convertButton_.HandleMouseMessage(message, lParam) ||
+        convertButton_.HandleKeyMessage(message, wParam, lParam)) {
         return 0;
     }
     switch (message) {
@@ -142,7 +143,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
 
     case WM_THEMECHANGED:
-        SpeedButton1.ReloadTheme();
+        convertButton_.ReloadTheme();
         return 0;
 
     case WmDpiChanged:
@@ -160,7 +161,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         // lParam is a DWORD: compared as one, whatever the width of LPARAM.
         if (static_cast<DWORD>(lParam) == static_cast<DWORD>(OBJID_CLIENT)) {
             if (!accessibleButton_) {
-                accessibleButton_ = std::make_shared<AccessibleButtonLink>(AccessibleButtonLink{&SpeedButton1});
+                accessibleButton_ = std::make_shared<AccessibleButtonLink>(AccessibleButtonLink{&convertButton_});
             }
             if (const LRESULT answer = AccessibleClientResult(Handle(), wParam, accessibleButton_)) {
                 return answer;
@@ -172,7 +173,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         // A reader's default action for the button. Posted, it may arrive while a dialog of ours has the
         // window disabled: a click could not reach the button then, and neither does this.
         if (IsWindowEnabled(Handle())) {
-            SpeedButton1Click();
+            OnConvertClick();
         }
         return 0;
 

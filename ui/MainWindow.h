@@ -1,5 +1,5 @@
-#ifndef JAROKONV_UNIT1_H
-#define JAROKONV_UNIT1_H
+#ifndef JAROKONV_MAIN_WINDOW_H
+#define JAROKONV_MAIN_WINDOW_H
 
 #include "AccessibleClient.h"
 #include "OpenDialog.h"
@@ -14,10 +14,10 @@
 #include <memory>
 
 // The program's only window: a progress bar, the button that converts a report file, and a status text.
-class TForm1 : public Window {
+class MainWindow : public Window {
 public:
-    TForm1();
-    ~TForm1() override;
+    MainWindow();
+    ~MainWindow() override;
 
     // Creates the window and its controls at the dots per inch of its monitor (not yet shown).
     bool Create(HINSTANCE instance);
@@ -25,8 +25,8 @@ public:
 private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    // Asks for a report file and converts it, with PB showing the progress and cpt the outcome.
-    void SpeedButton1Click();
+    // Asks for a report file and converts it, with the bar showing the progress and the status text the outcome.
+    void OnConvertClick();
 
     // Places the controls and sets the font for `dpi`.
     void ApplyLayout(UINT dpi);
@@ -35,17 +35,14 @@ private:
     // Screen readers that still hold an object of the window answer without the button from now on.
     void DisconnectReaders();
 
-    ProgressBar PB;
-    SpeedButton SpeedButton1;
-    StaticText cpt;
-    OpenDialog OpenD;
+    ProgressBar progressBar_;
+    SpeedButton convertButton_;
+    StaticText statusText_;
+    OpenDialog openDialog_;
 
     ProgressBarSink progress_;
     HFONT font_ = nullptr;
     std::shared_ptr<AccessibleButtonLink> accessibleButton_;  // made at a reader's first request
 };
-
-// The main window, as long as the program runs.
-extern TForm1* Form1;
 
 #endif

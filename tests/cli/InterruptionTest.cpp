@@ -1,0 +1,212 @@
+// amconv stopped from outside at every point of a run: a signal it can handle leaves the folder whole, the
+// original untouched or the conversion complete; one it cannot (SIGKILL) leaves a state that a re-run
+// names and --restore mends.
+
+#include "ReferenceConversion.h"
+#include "RunProgram.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Starts amconv in `folder` with `arguments`, sends it `signal` after `delay`, and waits for it. A program
+// ended by the signal has an exit status of 128 + its number, as a shell gives it. Its standard error goes
+// to `errorFile`, its standard output to `outputFile` (both outside the folder), or nowhere.
+ProgramResult RunAndSignal(const std::vector<std::string>& arguments, const std::string& folder,
+                           const std::string& errorFile, int signal, Clock::duration delay,
+                           const std::string& outputFile = "/dev/null")
+{
+    const int error = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (error < 0 || output < 0 || chdir(folder.c_str()) != 0 || dup2(error, 2) < 0 || dup2(output, 1) < 0)
+            _exit(254);
+        std::vector<char*> argv{const_cast<char*>(AMCONV_PATH)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(AMCONV_PATH, argv.data());
+        _exit(255);
+    }
+    close(error);
+    close(output);
+    const Clock::time_point start = Clock::now();
+    while (Clock::now() - start < delay) {
+        // a busy wait: sleeping would round short delays up to the scheduler's tick
+    }
+    if (signal != 0)
+        kill(child, signal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ProgramResult result;
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.standardError = ReadBytes(errorFile);
+    if (outputFile != "/dev/null")
+        result.standardOutput = ReadBytes(outputFile);
+    return result;
+}
+
+// A report of some tens of MB, so that a run lasts long enough to be hit at many points.
+std::string LargeReport()
+{
+    std::string report;
+    for (int line = 1; line <= 8; ++line)
+        report += "header " + std::to_string(line) + "\r\n";
+    const std::string record = std::string(120, '7') + std::string(134, 'x') + "\r\n";
+    while (report.size() < 24u * 1024 * 1024)
+        report += record;
+    return report;
+}
+
+// A folder of reports, and beside it a file for amconv's standard error.
+struct Workspace {
+    TempFolder folder;
+    std::string reports = folder.File("reports");
+    std::string errorFile = folder.File("stderr.capture");
+    std::string outputFile = folder.File("stdout.capture");
+    std::string report = reports + "/R.AMB";
+    std::string backup = reports + "/R_OLD.AMB";
+    Workspace() { CreateFolder(reports); }
+};
+
+Clock::duration TimeOfOneRun(const Workspace& space, const std::string& report)
+{
+    WriteBytes(space.report, report);
+    const Clock::time_point start = Clock::now();
+    const ProgramResult result = RunAndSignal({"R.AMB"}, space.reports, space.errorFile, 0, Clock::duration());
+    const Clock::duration took = Clock::now() - start;
+    EXPECT_EQ(result.exitStatus, 0);
+    unlink(space.report.c_str());
+    unlink(space.backup.c_str());
+    return took;
+}
+
+// A large report, its conversion, and how long an uninterrupted run of it takes here.
+class Interruption : public testing::Test {
+protected:
+    Workspace space;
+    const std::string report = LargeReport();
+    const std::string converted = ReferenceConversion(report, RecordLayout::EndPadded);
+    const Clock::duration runTime = TimeOfOneRun(space, report);
+};
+
+TEST_F(Interruption, ASignalAtAnyPointLeavesTheOriginalUntouchedOrTheConversionComplete)
+{
+    const int steps = 24;
+    int undone = 0;
+    for (int step = 0; step < steps; ++step) {
+        const int signal = step % 2 == 0 ? SIGTERM : SIGINT;
+        const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+        SCOPED_TRACE(name + " at step " + std::to_string(step));
+        WriteBytes(space.report, report);
+
+        // From the start to a little past the end of an uninterrupted run.
+        const ProgramResult result =
+            RunAndSignal({"R.AMB"}, space.reports, space.errorFile, signal, runTime * step / (steps - 4));
+
+        const bool isConverted = FileExists(space.backup);
+        EXPECT_EQ(FolderContents(space.reports).size(), isConverted ? 2u : 1u);
+        if (isConverted) {
+            EXPECT_TRUE(ReadBytes(space.report) == converted) << "the conversion is not complete";
+            EXPECT_TRUE(ReadBytes(space.backup) == report);
+            EXPECT_TRUE(result.exitStatus == 0 || result.exitStatus == 128 + signal) << result.exitStatus;
+            unlink(space.backup.c_str());
+        } else {
+            EXPECT_TRUE(ReadBytes(space.report) == report) << "the original is not back as it was";
+            EXPECT_EQ(result.exitStatus, 128 + signal);
+            if (result.standardError.find("The original is back as R.AMB.") != std::string::npos) {
+                EXPECT_EQ(result.standardError,
+                          "amconv: R.AMB: interrupted by " + name + ". The original is back as R.AMB.\n");
+                ++undone;
+            }
+        }
+    }
+    EXPECT_GT(undone, 0) << "no signal came while the conversion ran";
+}
+
+// The line for the file a signal stopped is in the user's language, and with --json it is a JSON line that
+// says what stopped the run, the exit status and where the original is.
+TEST_F(Interruption, TheStoppedFilesLineIsInTheUsersLanguageAndInJson)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::string expectedOutput;
+        std::string expectedError;
+        std::string undoneMark;  // what only the line of a file whose conversion was undone holds
+    } runs[] = {
+        {{"--lang=hu", "R.AMB"},
+         "",
+         "amconv: R.AMB: megszakítva (SIGTERM). Az eredeti visszakerült a helyére: R.AMB.\n",
+         "visszakerült"},
+        {{"--json", "R.AMB"},
+         R"({"mode":"convert","file":"R.AMB","outcome":"interrupted","code":1223,"message":)"
+         R"("interrupted by SIGTERM.","interrupted_by":"SIGTERM","exit_status":143,"original_back_as":"R.AMB"})"
+         "\n",
+         "",
+         "original_back_as"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.arguments.front());
+        bool stoppedInTheMiddle = false;
+        // Points inside the run, until one falls while the conversion is under way.
+        for (int step = 1; step < 16 && !stoppedInTheMiddle; ++step) {
+            WriteBytes(space.report, report);
+            const ProgramResult result = RunAndSignal(run.arguments, space.reports, space.errorFile, SIGTERM,
+                                                      runTime * step / 16, space.outputFile);
+            unlink(space.backup.c_str());
+            if (result.exitStatus != 128 + SIGTERM || ReadBytes(space.report) != report)
+                continue;
+            stoppedInTheMiddle =
+                (result.standardError + result.standardOutput).find(run.undoneMark) != std::string::npos;
+            if (stoppedInTheMiddle) {
+                EXPECT_EQ(result.standardOutput, run.expectedOutput);
+                EXPECT_EQ(result.standardError, run.expectedError);
+            }
+        }
+        EXPECT_TRUE(stoppedInTheMiddle) << "no signal came while the conversion ran";
+    }
+}
+
+// SIGKILL cannot be handled: whatever it leaves, a re-run exits with 0 only over a whole pair (or after it
+// converted the untouched original), and --restore brings the original back byte for byte.
+TEST_F(Interruption, AfterSigkillAtAnyPointARerunNamesWhatIsLeftAndRestoreMendsIt)
+{
+    const int steps = 16;
+    int mended = 0;
+    for (int step = 0; step < steps; ++step) {
+        SCOPED_TRACE("SIGKILL at step " + std::to_string(step));
+        WriteBytes(space.report, report);
+        RunAndSignal({"R.AMB"}, space.reports, space.errorFile, SIGKILL, runTime * step / (steps - 2));
+
+        const ProgramResult rerun = RunAndSignal({"R.AMB"}, space.reports, space.errorFile, 0, Clock::duration());
+        if (rerun.exitStatus == 0) {
+            EXPECT_TRUE(ReadBytes(space.report) == converted) << "a re-run passed over an incomplete conversion";
+            EXPECT_TRUE(ReadBytes(space.backup) == report);
+        } else {
+            EXPECT_EQ(rerun.exitStatus, 1);
+            EXPECT_NE(rerun.standardError.find("run `amconv --restore R.AMB`"), std::string::npos)
+                << rerun.standardError;
+            ++mended;
+        }
+        const ProgramResult restore =
+            RunAndSignal({"--restore", "R.AMB"}, space.reports, space.errorFile, 0, Clock::duration());
+        EXPECT_EQ(restore.exitStatus, 0) << restore.standardError;
+        EXPECT_TRUE(ReadBytes(space.report) == report) << "the original did not come back";
+        EXPECT_FALSE(FileExists(space.backup));
+    }
+    EXPECT_GT(mended, 0) << "no SIGKILL came while the conversion ran";
+}
+
+}  // namespace
