@@ -1,65 +1,166 @@
 #include "CommandLine.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace {
 
-NativeString Quoted(const NativeString& text) { return NATIVE_TEXT("'") + text + NATIVE_TEXT("'"); }
+using Action = Command::Action;
+using Role = OptionSpec::Role;
+
+const unsigned AllModes = ModeBit(Action::ConvertInPlace) | ModeBit(Action::Summarize) |
+                          ModeBit(Action::ConvertIntoNew) | ModeBit(Action::Verify) | ModeBit(Action::Restore);
+
+const char LanguagePrefix[] = "--lang=";
+
+Command CommandOnly(Action action)
+{
+    Command command;
+    command.action = action;
+    return command;
+}
+
+OptionSpec Mode(const char* name, const char* shortName, MessageId help, Action action, const char* operands)
+{
+    return {name, shortName, Role::Mode, help, action, operands, nullptr, 0, nullptr};
+}
+
+OptionSpec Flag(const char* name, MessageId help, bool Command::*flag, unsigned modes, const char* excludes = nullptr)
+{
+    return {name, nullptr, Role::Flag, help, Action::ConvertInPlace, nullptr, flag, modes, excludes};
+}
+
+OptionSpec Other(const char* name, Role role, MessageId help)
+{
+    return {name, nullptr, role, help, Action::ConvertInPlace, nullptr, nullptr, AllModes, nullptr};
+}
+
+std::optional<Language> LanguageNamed(const NativeString& value)
+{
+    if (value == NATIVE_TEXT("hu"))
+        return Language::Hungarian;
+    if (value == NATIVE_TEXT("en"))
+        return Language::English;
+    return std::nullopt;
+}
+
+bool StartsWith(const NativeString& text, const char* prefix)
+{
+    const NativeString start = FromUtf8(prefix);
+    return text.compare(0, start.size(), start) == 0;
+}
+
+const OptionSpec* OptionNamed(const NativeString& argument)
+{
+    const std::vector<OptionSpec>& options = Options();
+    const auto found = std::find_if(options.begin(), options.end(), [&argument](const OptionSpec& option) {
+        if (option.role == Role::Language)
+            return StartsWith(argument, LanguagePrefix);
+        return argument == FromUtf8(option.name) ||
+               (option.shortName != nullptr && argument == FromUtf8(option.shortName));
+    });
+    return found == options.end() ? nullptr : &*found;
+}
+
+bool IsOption(const NativeString& argument) { return argument.size() > 1 && argument[0] == NATIVE_TEXT('-'); }
+
+NativeString CannotCombine(const OptionSpec& first, const OptionSpec& second)
+{
+    return Text(MessageId::CannotCombine, {{"first", FromUtf8(first.name)}, {"second", FromUtf8(second.name)}});
+}
 
 }  // namespace
+
+const char InPlaceOperands[] = "FILE...";
+
+const std::vector<OptionSpec>& Options()
+{
+    const unsigned inPlace = ModeBit(Action::ConvertInPlace);
+    static const std::vector<OptionSpec> options = {
+        // With --verify and --restore, --force takes a backup as a report (one the window converted again).
+        Flag("--force", MessageId::OptionForce, &Command::force,
+             inPlace | ModeBit(Action::Verify) | ModeBit(Action::Restore)),
+        Flag("--allow-chown", MessageId::OptionAllowChown, &Command::allowOwnerChange, inPlace),
+        Flag("--quiet", MessageId::OptionQuiet, &Command::quiet, AllModes & ~ModeBit(Action::Summarize)),
+        Flag("--json", MessageId::OptionJson, &Command::json, AllModes, "--quiet"),
+        Other("--lang=hu|en", Role::Language, MessageId::OptionLanguage),
+        Mode("--info", nullptr, MessageId::OptionInfo, Action::Summarize, "FILE..."),
+        Mode("--new-file", "-n", MessageId::OptionNewFile, Action::ConvertIntoNew, "IN OUT [IN OUT]..."),
+        Mode("--verify", nullptr, MessageId::OptionVerify, Action::Verify, "FILE..."),
+        Mode("--restore", nullptr, MessageId::OptionRestore, Action::Restore, "FILE..."),
+        Other("--help", Role::Help, MessageId::OptionHelp),
+        Other("--version", Role::Version, MessageId::OptionVersion),
+        Other("--", Role::EndOfOptions, MessageId::OptionEnd),
+    };
+    return options;
+}
+
+std::optional<Language> RequestedLanguage(const std::vector<NativeString>& arguments)
+{
+    std::optional<Language> requested;
+    for (const NativeString& argument : arguments) {
+        if (argument == NATIVE_TEXT("--"))
+            break;
+        if (StartsWith(argument, LanguagePrefix))
+            requested = LanguageNamed(argument.substr(sizeof LanguagePrefix - 1));
+    }
+    return requested;
+}
 
 Command ParseCommandLine(const std::vector<NativeString>& arguments)
 {
     Command command;
-    // The modes other than converting in place, by their option; only one may be given.
-    struct Mode {
-        const NativeChar* option;
-        Command::Action action;
-    };
-    const Mode modes[] = {
-        {NATIVE_TEXT("--info"), Command::Action::Summarize},
-        {NATIVE_TEXT("--new-file"), Command::Action::ConvertIntoNew},
-        {NATIVE_TEXT("--verify"), Command::Action::Verify},
-        {NATIVE_TEXT("--restore"), Command::Action::Restore},
-    };
-    const Mode* chosen = nullptr;
+    const OptionSpec* chosenMode = nullptr;
+    std::vector<const OptionSpec*> flags;  // as given, to check against the mode once it is known
     bool optionsEnded = false;
     for (const NativeString& argument : arguments) {
-        const bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == NATIVE_TEXT('-');
-        if (!isOption) {
+        if (optionsEnded || !IsOption(argument)) {
             command.names.push_back(argument);
-        } else if (argument == NATIVE_TEXT("--")) {
+            continue;
+        }
+        const OptionSpec* option = OptionNamed(argument);
+        if (option == nullptr)
+            throw UsageError(Text(MessageId::UnknownOption, {{"option", argument}}));
+        switch (option->role) {
+        case Role::EndOfOptions:
             optionsEnded = true;
-        } else if (argument == NATIVE_TEXT("--help")) {
-            return {Command::Action::ShowHelp, {}};
-        } else if (argument == NATIVE_TEXT("--version")) {
-            return {Command::Action::ShowVersion, {}};
-        } else if (argument == NATIVE_TEXT("--force")) {
-            command.force = true;
-        } else if (argument == NATIVE_TEXT("--allow-chown")) {
-            command.allowOwnerChange = true;
-        } else {
-            const NativeString option =
-                argument == NATIVE_TEXT("-n") ? NativeString(NATIVE_TEXT("--new-file")) : argument;
-            const Mode* mode = std::find_if(std::begin(modes), std::end(modes),
-                                            [&option](const Mode& m) { return option == m.option; });
-            if (mode == std::end(modes))
-                throw UsageError(NATIVE_TEXT("unknown option ") + Quoted(argument));
-            if (chosen != nullptr && chosen != mode)
-                throw UsageError(NativeString(chosen->option) + NATIVE_TEXT(" and ") + mode->option +
-                                 NATIVE_TEXT(" cannot be used together"));
-            chosen = mode;
+            break;
+        case Role::Help:
+            return CommandOnly(Action::ShowHelp);
+        case Role::Version:
+            return CommandOnly(Action::ShowVersion);
+        case Role::Language: {
+            const NativeString value = argument.substr(sizeof LanguagePrefix - 1);
+            command.language = LanguageNamed(value);
+            if (!command.language)
+                throw UsageError(Text(MessageId::BadLanguage, {{"value", value}}));
+            break;
+        }
+        case Role::Mode:
+            if (chosenMode != nullptr && chosenMode != option)
+                throw UsageError(CannotCombine(*chosenMode, *option));
+            chosenMode = option;
+            break;
+        case Role::Flag:
+            command.*(option->flag) = true;
+            flags.push_back(option);
+            break;
         }
     }
-    command.action = chosen ? chosen->action : Command::Action::ConvertInPlace;
-    if (command.force &&
-        (command.action == Command::Action::Summarize || command.action == Command::Action::ConvertIntoNew))
-        throw UsageError(NATIVE_TEXT("--force applies only to converting files in place, --verify and --restore"));
+    command.action = chosenMode ? chosenMode->action : Action::ConvertInPlace;
+    for (const OptionSpec* flag : flags) {
+        // Every mode but converting in place has an option; a flag that does not fit the mode names it.
+        if ((flag->modes & ModeBit(command.action)) == 0)
+            throw UsageError(CannotCombine(*flag, *chosenMode));
+        if (flag->excludes != nullptr) {
+            for (const OptionSpec* other : flags) {
+                if (other->name == std::string(flag->excludes))
+                    throw UsageError(CannotCombine(*other, *flag));
+            }
+        }
+    }
     if (command.names.empty())
-        throw UsageError(NATIVE_TEXT("no file given"));
-    if (command.action == Command::Action::ConvertIntoNew && command.names.size() % 2 != 0)
-        throw UsageError(NATIVE_TEXT("--new-file takes names in pairs (IN OUT): ") + Quoted(command.names.back()) +
-                         NATIVE_TEXT(" has no OUT"));
+        throw UsageError(Text(MessageId::NoFileGiven));
+    if (command.action == Action::ConvertIntoNew && command.names.size() % 2 != 0)
+        throw UsageError(Text(MessageId::UnpairedName, {{"name", command.names.back()}}));
     return command;
 }

@@ -1,8 +1,10 @@
 #ifndef JAROKONV_COMMAND_LINE_H
 #define JAROKONV_COMMAND_LINE_H
 
+#include "Messages.h"
 #include "base/NativeString.h"
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -19,10 +21,43 @@ struct Command {
     };
     Action action = Action::ConvertInPlace;
     std::vector<NativeString> names;
-    bool force = false;             // --force: convert backups and files that look converted; --verify and --restore
+    bool force = false;             // --force: convert backups, converted files and other names; --verify and --restore
                                     // take a backup as a report (one the window converted again)
     bool allowOwnerChange = false;  // --allow-chown: convert in place even where the owner cannot be kept
+    bool quiet = false;             // --quiet: only failures and warnings
+    bool json = false;              // --json: one JSON object per file instead of the lines for people
+    std::optional<Language> language;  // --lang
 };
+
+// One option amconv knows. The table of them (Options) is the only place options are defined: parsing,
+// --help and the rules of which options go together all read it.
+struct OptionSpec {
+    enum class Role {
+        Mode,      // chooses the action; two modes never go together
+        Flag,      // sets a Command member, for the modes in `modes`
+        Language,  // --lang=hu|en: any mode
+        Help,      // wins as soon as it is met
+        Version,   // the same
+        EndOfOptions,
+    };
+    const char* name;       // "--force"
+    const char* shortName;  // "-n", or nullptr
+    Role role;
+    MessageId help;          // its line in --help
+    Command::Action action;  // Mode: the action it chooses
+    const char* operands;    // Mode: what follows it in the usage line
+    bool Command::*flag;     // Flag: the member it sets
+    unsigned modes;          // Flag: the actions it goes with, as ModeBit()s
+    const char* excludes;    // Flag: another flag it never goes with, or nullptr
+};
+
+constexpr unsigned ModeBit(Command::Action action) { return 1u << static_cast<unsigned>(action); }
+
+// Every option, in the order --help lists them.
+const std::vector<OptionSpec>& Options();
+
+// What FILE operands converting in place (the mode without an option) takes, as the usage line shows it.
+extern const char InPlaceOperands[];
 
 // A command line amconv cannot run; Problem() is the text that follows "amconv: ".
 class UsageError : public std::runtime_error {
@@ -34,8 +69,12 @@ private:
     NativeString problem_;
 };
 
+// The language that --lang asks for, looked for before the command is parsed so that its errors are in it;
+// nothing when --lang is not given or its value is not one amconv speaks.
+std::optional<Language> RequestedLanguage(const std::vector<NativeString>& arguments);
+
 // Options may stand anywhere before "--"; after it every argument is a name. A lone "-" is a name.
-// --help and --version win as soon as they are met. Throws UsageError.
+// --help and --version win as soon as they are met. Throws UsageError, with a text in the language in use.
 Command ParseCommandLine(const std::vector<NativeString>& arguments);
 
 #endif

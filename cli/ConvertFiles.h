@@ -1,6 +1,8 @@
 #ifndef JAROKONV_CONVERT_FILES_H
 #define JAROKONV_CONVERT_FILES_H
 
+#include "JsonObject.h"
+#include "SkipCheck.h"
 #include "run/ConvertReportFile.h"
 #include "run/FlushGroup.h"
 #include "base/NativeString.h"
@@ -13,52 +15,79 @@
 
 using ConvertFunction = std::function<ConversionResult(const NativeString& reportPath, ProgressSink& progress)>;
 
-// Why a file is not to be converted in place ("a backup"), or nothing.
-using SkipCheck = std::function<std::optional<NativeString>(const NativeString& reportPath)>;
+// Why a file is not to be converted in place, or nothing, by its name (see ReasonToSkipByName).
+using SkipCheck = std::function<std::optional<SkipReason>(const NativeString& reportPath)>;
 
-// What one file's work gives when it does not fail: the line for standard output (none when empty), and
-// notes for standard error that are no failure (a skip, a warning), each printed after "amconv: NAME: ".
-// A verdict such as "differs" is a result line too, yet not a success: it makes the exit status 1.
+// How one file's work ended, as the summary counts it and --json names it. Failed, Differs, Incomplete and
+// NotRestored make the exit status 1. Incomplete: --verify found an exact beginning of the backup's
+// conversion, what a stopped run leaves.
+enum class Outcome { Converted, Skipped, Failed, Described, Matches, Differs, Incomplete, Restored, NotRestored };
+
+// A line for standard error that is no failure, printed after "amconv: NAME: ". --quiet keeps warnings only.
+struct TaskNote {
+    NativeString text;
+    bool isWarning = false;
+};
+
+// What one file's work gives when it does not fail: the line for standard output (none when empty), notes
+// for standard error, and the fields --json adds for it.
 struct TaskOutcome {
-    TaskOutcome(NativeString line = NativeString(), bool isSuccess = true)
-        : resultLine(std::move(line)), succeeded(isSuccess)
+    TaskOutcome(Outcome ending = Outcome::Converted, NativeString line = NativeString())
+        : outcome(ending), resultLine(std::move(line))
     {
     }
+    Outcome outcome;
     NativeString resultLine;
-    std::vector<NativeString> notes;
-    bool succeeded;
+    std::vector<TaskNote> notes;
+    JsonObject fields;
 };
 
 // One file's work in a batch: `name` is what its failure line shows; `work` does it, with the progress
-// bar, and returns what to print.
+// bar, and returns what to print; `identity` names the file(s) in its --json line ({"file": name} when empty).
 struct FileTask {
+    FileTask(NativeString shownName, std::function<TaskOutcome(ProgressSink& progress)> fileWork,
+             JsonObject jsonIdentity = JsonObject())
+        : name(std::move(shownName)), work(std::move(fileWork)), identity(std::move(jsonIdentity))
+    {
+    }
     NativeString name;
     std::function<TaskOutcome(ProgressSink& progress)> work;
+    JsonObject identity;
 };
 
-// "A <name> elkészült.": the line for a file that a conversion has written, its name (after the last '/' on
-// POSIX; '\', '/' or ':' on Windows) made printable.
-NativeString CompletionLine(const NativeString& writtenPath);
+// How a batch prints: lines for people, only the failures and warnings (--quiet), or one JSON object per
+// file (--json, with "mode" set to `jsonMode`).
+struct OutputStyle {
+    enum class Kind { Lines, Quiet, Json } kind = Kind::Lines;
+    const char* jsonMode = "convert";
+};
 
-// The completion line, and a warning when the text ended at an end mark with bytes after it: those bytes
-// were not converted and are only in `keptIn` (the backup, or the input of a new file).
-TaskOutcome ConvertedOutcome(const NativeString& writtenPath, const ConversionResult& result,
+// The result line for `shownName` that a conversion wrote, and a warning when the text ended at an end
+// mark with bytes after it: those bytes were not converted and are only in `keptIn` (the backup, or the
+// input of a new file).
+TaskOutcome ConvertedOutcome(const NativeString& resultLine, const ConversionResult& result,
                              const NativeString& keptIn);
 
 // Runs each task in order: its notes on standard error, then its own line on standard output; or the
-// failure line (see FailureLine) on standard error; then on to the next task whatever the failure was.
+// failure line (see FailureLine) on standard error; then on to the next task whatever the failure was. A
+// batch of more than one file ends with a count of the outcomes on standard error.
 // Returns the exit status: 0 when every task succeeded (a skip or a warning is no failure), 1 when any
-// failed (or its outcome says it did not succeed) or a result line could not be written.
-// A task that hands its file to `flushes` is done only once the group's flush passed for it: its lines,
-// and those of every task after it, wait for that flush, which comes every few files and at the end. A
-// failed flush fails its task.
-int RunFileTasks(const std::vector<FileTask>& tasks, FlushGroup* flushes = nullptr);
+// failed (or its outcome says it did not succeed) or a result line could not be written. An interruption
+// (see Interruption.h) ends the batch at once: its line names the file it stopped, and the status is the
+// one it asks for.
+// A task that hands its files to `flushes` is done only once the group's flush passed for them: its lines,
+// its JSON object and its place in the count, and those of every task after it, wait for that flush,
+// which comes every few files, at the end and before an interruption's line. A failed flush fails its task,
+// the file undone.
+int RunFileTasks(const std::vector<FileTask>& tasks, const OutputStyle& style = OutputStyle(),
+                 FlushGroup* flushes = nullptr);
 
 // Converts each file in order with `convert`, unless `skip` (when given) names a reason not to, or the
-// conversion left the file alone for a reason of its own (leftAloneFor); the completion line for each
-// converted file. The names are expanded first (see TasksForFiles). `flushes`
-// is the group `convert` hands its files to, if any.
+// conversion left the file alone for a reason of its own (leftAloneFor, a SkipReason); the result line for
+// each converted file. The names are expanded first (see TasksForFiles). `flushes` is the group `convert`
+// hands its files to, if any.
 int ConvertFiles(const std::vector<NativeString>& names, const ConvertFunction& convert,
-                 const SkipCheck& skip = SkipCheck(), FlushGroup* flushes = nullptr);
+                 const SkipCheck& skip = SkipCheck(), const OutputStyle& style = OutputStyle(),
+                 FlushGroup* flushes = nullptr);
 
 #endif

@@ -1,5 +1,6 @@
 #include "FailureText.h"
 
+#include "Messages.h"
 #include "NativeCharacters.h"
 #include "base/ErrorCodes.h"
 #include "base/InOutError.h"
@@ -10,42 +11,34 @@
 
 namespace {
 
-// A hint for the codes a user is likely to meet, in the words of what to check; empty for the others.
-NativeString HintFor(int code)
+// The hint for the codes a user is likely to meet, in the words of what to check.
+std::optional<MessageId> HintFor(int code)
 {
     switch (code) {
     case InvalidHandleCode:
-        return NATIVE_TEXT("The file was lost during the run: its disk or network drive may have gone away.");
+        return MessageId::HintInvalidHandle;
     case WriteProtectCode:
-        return NATIVE_TEXT("The disk or folder is read-only.");
+        return MessageId::HintWriteProtect;
     case SharingViolationCode:
-        return NATIVE_TEXT(
-            "Another program has the file open for writing, or changed it: wait until it is "
-            "closed.");
+        return MessageId::HintSharingViolation;
     case NotSupportedCode:
-        return NATIVE_TEXT("The file system does not offer what this needs.");
+        return MessageId::HintNotSupported;
     case FileExistsCode:
-        return NATIVE_TEXT("A file of that name exists already.");
+        return MessageId::HintFileExists;
     case DiskFullCode:
-        return NATIVE_TEXT("The disk is full.");
+        return MessageId::HintDiskFull;
     case InvalidNameCode:
-        return NATIVE_TEXT(
-            "The name is not valid: Windows drops dots and blanks at the end of a name, and some "
-            "characters cannot stand in one; or it names no drive.");
+        return MessageId::HintInvalidName;
     case AlreadyExistsCode:
-        return NATIVE_TEXT("The backup exists already: the file was probably converted before.");
+        return MessageId::HintAlreadyExists;
     case IoDeviceCode:
-        return NATIVE_TEXT(
-            "The disk or drive could not be read or written: check it, or copy the files to "
-            "another disk.");
+        return MessageId::HintIoDevice;
     case CannotResolveFileNameCode:
-        return NATIVE_TEXT("The name leads through links that never reach a file (a loop of links).");
+        return MessageId::HintLinkLoop;
     case InvalidOwnerCode:
-        return NATIVE_TEXT(
-            "The file belongs to another user, who could lose access to it: convert it as its "
-            "owner or as root, or use --allow-chown.");
+        return MessageId::HintInvalidOwner;
     default:
-        return NativeString();
+        return std::nullopt;
     }
 }
 
@@ -74,30 +67,30 @@ bool IsControl(unsigned code)
            (code >= 0x2066 && code <= 0x2069);
 }
 
-NativeString CodeText(int code) { return FromUtf8("I/O error " + std::to_string(code)); }
+NativeString Number(int number) { return FromUtf8(std::to_string(number)); }
 
 }  // namespace
 
 NativeString WhereTheOriginalIs(const FileFailure& failure)
 {
     if (!failure.convertedLeftAs.empty()) {
-        NativeString text = NATIVE_TEXT(" The converted file is left as ") + PrintableName(failure.convertedLeftAs);
-        if (!failure.originalKeptAs.empty())
-            text += NATIVE_TEXT(", the original is under ") + PrintableName(failure.originalKeptAs);
-        return text + NATIVE_TEXT(".");
+        const NativeString converted = PrintableName(failure.convertedLeftAs);
+        if (failure.originalKeptAs.empty())
+            return Text(MessageId::ConvertedLeftAs, {{"file", converted}});
+        return Text(MessageId::ConvertedLeftAsOriginalUnder,
+                    {{"file", converted}, {"original", PrintableName(failure.originalKeptAs)}});
     }
     if (!failure.originalBackAs.empty())
-        return NATIVE_TEXT(" The original is back as ") + PrintableName(failure.originalBackAs) + NATIVE_TEXT(".");
+        return Text(MessageId::OriginalBackAs, {{"file", PrintableName(failure.originalBackAs)}});
     if (failure.originalKeptAs.empty())
         return NativeString();
-    NativeString text = NATIVE_TEXT(" The original is kept as ") + PrintableName(failure.originalKeptAs);
+    const NativeString kept = PrintableName(failure.originalKeptAs);
     if (!failure.incompleteLeftAs.empty())
-        return text + NATIVE_TEXT(": the incomplete conversion ") + PrintableName(failure.incompleteLeftAs) +
-               NATIVE_TEXT(" could not be removed; run `amconv --restore ") + PrintableName(failure.incompleteLeftAs) +
-               NATIVE_TEXT("`.");
+        return Text(MessageId::OriginalKeptIncompleteLeft,
+                    {{"file", kept}, {"incomplete", PrintableName(failure.incompleteLeftAs)}});
     if (failure.undoFailureCode != 0)
-        return text + NATIVE_TEXT(": putting it back failed (") + CodeText(failure.undoFailureCode) + NATIVE_TEXT(").");
-    return text + NATIVE_TEXT(".");
+        return Text(MessageId::OriginalKeptUndoFailed, {{"file", kept}, {"code", Number(failure.undoFailureCode)}});
+    return Text(MessageId::OriginalKeptAs, {{"file", kept}});
 }
 
 std::optional<FileFailure> FailureOf(const std::function<void()>& work)
@@ -109,7 +102,12 @@ std::optional<FileFailure> FailureOf(const std::function<void()>& work)
         return FileFailure{error.Message(),         error.Code(),
                            error.OriginalKeptAs(),  error.OriginalBackAs(),
                            error.UndoFailureCode(), error.IncompleteLeftAs(),
-                           error.ConvertedLeftAs()};
+                           error.ConvertedLeftAs(), std::nullopt};
+    } catch (const StoppedRunError& error) {
+        FileFailure failure;
+        failure.message = StoppedRunText(error.State());
+        failure.stoppedRun = error.State();
+        return failure;
     } catch (...) {
         FileFailure failure;
         failure.message = FailureMessage(std::current_exception());
@@ -121,10 +119,17 @@ NativeString FailureLine(const NativeString& path, const FileFailure& failure)
 {
     NativeString line = NATIVE_TEXT("amconv: ") + PrintableName(path) + NATIVE_TEXT(": ") +
                         PrintableName(WithClosingPeriod(failure.message));
-    const NativeString hint = HintFor(failure.code);
+    const NativeString hint = FailureHint(failure);
     if (!hint.empty())
         line += NATIVE_TEXT(" ") + hint;
-    return line + WhereTheOriginalIs(failure);
+    const NativeString where = WhereTheOriginalIs(failure);
+    return where.empty() ? line : line + NATIVE_TEXT(" ") + where;
+}
+
+NativeString FailureHint(const FileFailure& failure)
+{
+    const std::optional<MessageId> hint = HintFor(failure.code);
+    return hint ? Text(*hint) : NativeString();
 }
 
 NativeString PrintableName(const NativeString& name)

@@ -1,6 +1,7 @@
 #ifndef JAROKONV_FAILURE_TEXT_H
 #define JAROKONV_FAILURE_TEXT_H
 
+#include "StoppedRuns.h"
 #include "base/NativeString.h"
 
 #include <functional>
@@ -8,25 +9,30 @@
 
 // What amconv tells the user about one file that failed.
 struct FileFailure {
-    NativeString message;           // the failure's own text, e.g. "File access denied"
-    int code = 0;                   // the file error's code; 0 for any other failure
-    NativeString originalKeptAs;    // where the original bytes are, when the failure came after the rename
-    NativeString originalBackAs;    // the report's own name, when the run undid its rename
-    int undoFailureCode = 0;        // why the original stayed under the backup name
-    NativeString incompleteLeftAs;  // a partly converted file that could not be removed
-    NativeString convertedLeftAs;   // a restore's converted file left under a temporary name
+    NativeString message;                  // the failure's own text, e.g. "File access denied"
+    int code = 0;                          // the file error's code; 0 for any other failure
+    NativeString originalKeptAs;           // where the original bytes are, when the failure came after the rename
+    NativeString originalBackAs;           // the report's own name, when the run undid its rename
+    int undoFailureCode = 0;               // why the original stayed under the backup name
+    NativeString incompleteLeftAs;         // a partly converted file that could not be removed
+    NativeString convertedLeftAs;          // a restore's converted file left under a temporary name
+    std::optional<StoppedRun> stoppedRun;  // what a stopped run left, when that is why it failed
 };
 
 // Runs the work for one file and returns its failure, or nothing when it succeeded. Every kind of failure
 // is caught: one file that fails, even for want of memory, must not end the batch.
 std::optional<FileFailure> FailureOf(const std::function<void()>& work);
 
-// "amconv: PATH: TEXT. HINT. The original is back as PATH." for a failed file: the error box's text, a
-// plain hint for the codes users meet, and where the original is now ("kept as BACKUP" when the run could
-// not put it back, with why and what to do); names are made printable.
+// "amconv: PATH: TEXT. HINT. The original is back as PATH." for a failed file: the error box's text as the
+// window shows it, a plain hint for the codes users meet and where the original is now ("kept as BACKUP"
+// when the run could not put it back, with why and what to do), in the language in use; names are made
+// printable.
 NativeString FailureLine(const NativeString& path, const FileFailure& failure);
 
-// The end of a failure line that says where the original is: " The original is back as R.AMB.", or kept
+// The hint for the failure's code, in the language in use; empty for codes without one.
+NativeString FailureHint(const FileFailure& failure);
+
+// The sentence of a failure line that says where the original is: "The original is back as R.AMB.", or kept
 // as its backup (and why); empty when the failure came before anything was moved.
 NativeString WhereTheOriginalIs(const FileFailure& failure);
 

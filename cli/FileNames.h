@@ -16,8 +16,8 @@
 std::vector<FileTask> TasksForFiles(const std::vector<NativeString>& names,
                                     const std::function<FileTask(const NativeString& path)>& taskFor);
 
-// What --help says of the names' expansion: lines that end in "\n", or nothing where the shell expands them.
-extern const char NameExpansionHelp[];
+// Whether amconv expands * and ? itself (Windows), as --help then says; elsewhere the shell does.
+extern const bool ExpandsWildcards;
 
 #ifdef _WIN32
 // Whether `name` matches `pattern`: * stands for any run of characters, ? for exactly one; letter case is

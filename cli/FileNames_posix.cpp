@@ -1,7 +1,7 @@
 // On POSIX the shell has expanded the names already: each name stands for itself.
 #include "FileNames.h"
 
-const char NameExpansionHelp[] = "";
+const bool ExpandsWildcards = false;
 
 std::vector<FileTask> TasksForFiles(const std::vector<NativeString>& names,
                                     const std::function<FileTask(const NativeString& path)>& taskFor)

@@ -1,6 +1,8 @@
 // On Windows, whose shells leave wildcards to the program, a name with * or ? in its last part is expanded here.
 #include "FileNames.h"
 
+#include "Messages.h"
+
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
 
@@ -59,9 +61,7 @@ FileTask FailingTask(const std::wstring& name, const std::exception_ptr& failure
 
 }  // namespace
 
-const char NameExpansionHelp[] =
-    "FILE may hold * and ? in its last part: amconv.exe converts the matching files, sorted by\n"
-    "name; a pattern that matches no file is an error. IN and OUT are never expanded.\n";
+const bool ExpandsWildcards = true;
 
 bool MatchesWildcards(const std::wstring& name, const std::wstring& pattern)
 {
@@ -98,7 +98,7 @@ std::vector<FileTask> TasksForFiles(const std::vector<NativeString>& names,
         try {
             const std::vector<std::wstring> files = MatchingFiles(name);
             if (files.empty())
-                throw std::runtime_error("No file matches this pattern");
+                throw std::runtime_error(ToUtf8(Text(MessageId::NoFileMatches)));
             for (const std::wstring& file : files)
                 tasks.push_back(taskFor(file));
         } catch (...) {

@@ -16,7 +16,8 @@ void WatchForInterruption();
 // number: 130 for SIGINT, 143 for SIGTERM); 0 while there is none.
 int InterruptionStatus();
 
-// What interrupted, as the user would name it: "SIGTERM", "Ctrl+C".
+// What interrupted, as the user would name it: "SIGTERM", "Ctrl+C", or on Windows the console closing, in
+// the language in use.
 NativeString InterruptionName();
 
 // Throws EInOutError(CancelledCode) once an interruption came: a run stops at its next line.

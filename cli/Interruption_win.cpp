@@ -4,6 +4,7 @@
 // a few seconds).
 #include "Interruption.h"
 
+#include "Messages.h"
 #include "base/InOutError.h"
 
 #include <windows.h>
@@ -42,11 +43,11 @@ NativeString InterruptionName()
     case CTRL_BREAK_EVENT:
         return L"Ctrl+Break";
     case CTRL_LOGOFF_EVENT:
-        return L"logging off";
+        return Text(MessageId::InterruptedByLogOff);
     case CTRL_SHUTDOWN_EVENT:
-        return L"shutting down";
+        return Text(MessageId::InterruptedByShutdown);
     default:
-        return L"closing the console";
+        return Text(MessageId::InterruptedByConsoleClosing);
     }
 }
 

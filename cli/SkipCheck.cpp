@@ -1,13 +1,12 @@
 #include "SkipCheck.h"
 
 #include "Interruption.h"
+#include "NativeCharacters.h"
 #include "StoppedRuns.h"
-
+#include "base/PathSeparators.h"
 #include "rules/RecordRules.h"
 #include "run/ReportSummary.h"
 #include "run/VerifyConversion.h"
-
-#include <stdexcept>
 
 namespace {
 
@@ -18,17 +17,32 @@ public:
     void ProcessPendingEvents() override { ThrowIfInterrupted(); }
 };
 
+bool IsLetter(NativeChar c, char upper) { return c == NativeChar(upper) || c == NativeChar(upper - 'A' + 'a'); }
+
 }  // namespace
 
-std::optional<NativeString> ReasonToSkipByName(const NativeString& reportPath)
+bool HasReportName(const NativeString& path)
 {
+    const NativeString name = NameAfterLastSeparator(path);
+    const std::size_t dot = name.rfind(NATIVE_TEXT('.'));
+    if (dot == NativeString::npos || name.size() < dot + 4 || !IsLetter(name[dot + 1], 'A') ||
+        !IsLetter(name[dot + 2], 'M'))
+        return false;
+    unsigned code = 0;
+    return CharacterAt(name, dot + 3, code) == name.size() - (dot + 3);
+}
+
+std::optional<SkipReason> ReasonToSkipByName(const NativeString& reportPath)
+{
+    if (!HasReportName(reportPath))
+        return SkipReason::NotAReportName;
     RefuseStoppedRunByName(reportPath);
     if (IsBackupFileName(reportPath))
-        return NativeString(NATIVE_TEXT("a backup"));
+        return SkipReason::Backup;
     return std::nullopt;
 }
 
-std::optional<NativeString> ReasonToSkipByContent(InputFile& report, const NativeString& reportPath, RunBlocks& blocks)
+std::optional<SkipReason> ReasonToSkipByContent(InputFile& report, const NativeString& reportPath, RunBlocks& blocks)
 {
     NoProgress progress;
     if (NameIsTaken(BackupFileName(reportPath))) {
@@ -36,15 +50,15 @@ std::optional<NativeString> ReasonToSkipByContent(InputFile& report, const Nativ
         const ConversionCheck check =
             CompareOpenReportWithBackup(report, reportPath, progress, blocks, MatchingPair::PutOnStableStorage);
         if (check.matches)
-            return NativeString(NATIVE_TEXT("converted already"));
+            return SkipReason::ConvertedAlready;
         if (check.incomplete)
-            throw std::runtime_error(ToUtf8(IncompleteConversionText(reportPath, check)));
+            throw StoppedRunError(IncompleteConversion(reportPath, check));
         return std::nullopt;  // the conversion fails on the backup's name (183), which says what to check
     }
     // Without a backup only the report itself can tell.
     const ReportSummary summary =
         SummarizeOpenReport(report, reportPath, progress, blocks, SummaryExtent::UntilARecordIsNotConverted);
     if (LooksConverted(summary))
-        return NativeString(NATIVE_TEXT("looks converted already"));
+        return SkipReason::LooksConverted;
     return std::nullopt;
 }

@@ -7,21 +7,28 @@
 
 #include <optional>
 
-// Why amconv leaves a file alone unless forced: "a backup" when the name is one that BackupFileName makes
-// and its report is there; "converted already" when the report's backup is there and the report is
-// exactly its conversion (as --verify checks); without a backup, "looks converted already" when --info
-// would say "looks converted" (converting it again would insert the blanks twice); nothing otherwise. What
-// a stopped run left (a backup without its report, an incomplete conversion) fails, with what to do (see
-// StoppedRuns.h). The name is looked at first, before the file is opened, so a backup is never converted;
-// then what the report holds, through the open the conversion goes on with, and its backup's conversion
-// when it has one.
+// Why amconv leaves a file alone unless forced.
+enum class SkipReason {
+    NotAReportName,    // the name does not end in .AM and one more character (any letter case)
+    Backup,            // the name is one that BackupFileName makes, and its report is there
+    ConvertedAlready,  // the report's backup is there and the report is exactly its conversion (as --verify checks)
+    LooksConverted,    // no backup, and --info would say "looks converted": converting again would insert the
+                       // blanks twice
+};
 
-// The reason its name gives.
-std::optional<NativeString> ReasonToSkipByName(const NativeString& reportPath);
+// Whether the name (after its last separator) ends in ".AM" and one more character, in any letter case.
+bool HasReportName(const NativeString& path);
 
-// The reason what the open report at reportPath holds gives. The reading shows no progress, so that the bar
-// shows the conversion alone, and goes through the batch's blocks. Throws EInOutError when a file cannot
-// be read, as a conversion would.
-std::optional<NativeString> ReasonToSkipByContent(InputFile& report, const NativeString& reportPath, RunBlocks& blocks);
+// The reason to skip a file that its name gives, or nothing; looked at before the file is opened, so a
+// backup or another kind of file is never read. What a stopped run left without its report fails, with
+// what to do (see StoppedRuns.h).
+std::optional<SkipReason> ReasonToSkipByName(const NativeString& reportPath);
+
+// The reason what the open report at reportPath holds gives, through the open the conversion goes on with,
+// and its backup's conversion when it has one (a matching pair is flushed first: it is passed over as done).
+// An incomplete conversion fails (see StoppedRuns.h). The reading shows no progress, so that the bar shows
+// the conversion alone, and goes through the batch's blocks. Throws EInOutError when a file cannot be read,
+// as a conversion would.
+std::optional<SkipReason> ReasonToSkipByContent(InputFile& report, const NativeString& reportPath, RunBlocks& blocks);
 
 #endif

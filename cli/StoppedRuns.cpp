@@ -1,44 +1,81 @@
 #include "StoppedRuns.h"
 
+#include "FailureText.h"
+#include "Messages.h"
 #include "platform/FileLayer.h"
 #include "rules/RecordRules.h"
 #include "run/VerifyConversion.h"
 
-#include <stdexcept>
 #include <string>
 
 namespace {
 
-NativeString RestoreHint(const NativeString& reportPath)
-{
-    return NATIVE_TEXT("run `amconv --restore ") + reportPath + NATIVE_TEXT("`");
-}
-
-[[noreturn]] void Refuse(const NativeString& text) { throw std::runtime_error(ToUtf8(text)); }
+NativeString Number(std::uint64_t number) { return FromUtf8(std::to_string(number)); }
 
 }  // namespace
 
-NativeString IncompleteConversionText(const NativeString& reportPath, const ConversionCheck& check)
+StoppedRunError::StoppedRunError(const StoppedRun& state)
+    : std::runtime_error(ToUtf8(StoppedRunText(state))), state_(state)
 {
-    return FromUtf8("incomplete conversion, ends at byte " + std::to_string(check.firstDifference) + " of " +
-                    std::to_string(check.conversionSize) + "; ") +
-           RestoreHint(reportPath);
+}
+
+NativeString StoppedRunText(const StoppedRun& state)
+{
+    const NativeString report = PrintableName(state.reportPath);
+    const NativeString backup = PrintableName(state.backupPath);
+    switch (state.kind) {
+    case StoppedRun::Kind::ReportMissing:
+        return Text(MessageId::ReportMissing, {{"file", report}, {"backup", backup}});
+    case StoppedRun::Kind::LoneBackup:
+        return Text(MessageId::BackupWithoutReport, {{"file", report}});
+    case StoppedRun::Kind::Incomplete:
+        break;
+    }
+    return Text(MessageId::IncompleteConversion,
+                {{"file", report}, {"byte", Number(state.endsAt)}, {"size", Number(state.conversionSize)}});
+}
+
+StoppedRun IncompleteConversion(const NativeString& reportPath, const ConversionCheck& check)
+{
+    StoppedRun state;
+    state.kind = StoppedRun::Kind::Incomplete;
+    state.reportPath = reportPath;
+    state.backupPath = BackupFileName(reportPath);
+    state.endsAt = check.firstDifference;
+    state.conversionSize = check.conversionSize;
+    return state;
+}
+
+const char* StoppedRunKey(StoppedRun::Kind kind)
+{
+    switch (kind) {
+    case StoppedRun::Kind::ReportMissing:
+        return "report-missing";
+    case StoppedRun::Kind::LoneBackup:
+        return "backup-without-report";
+    case StoppedRun::Kind::Incomplete:
+        break;
+    }
+    return "incomplete-conversion";
 }
 
 void RefuseStoppedRunByName(const NativeString& path)
 {
+    StoppedRun state;
     if (IsBackupFileName(path)) {
-        const NativeString reportPath = ReportFileNameOf(path);
-        if (!NameIsTaken(reportPath))
-            Refuse(NATIVE_TEXT("its report ") + reportPath + NATIVE_TEXT(" is missing: a conversion was stopped; ") +
-                   RestoreHint(reportPath));
+        state.kind = StoppedRun::Kind::LoneBackup;
+        state.reportPath = ReportFileNameOf(path);
+        state.backupPath = path;
+        if (!NameIsTaken(state.reportPath))
+            throw StoppedRunError(state);
         return;
     }
     if (!NameIsTaken(path)) {
-        const NativeString backupPath = BackupFileName(path);
-        if (NameIsTaken(backupPath))
-            Refuse(NATIVE_TEXT("missing, but its backup ") + backupPath +
-                   NATIVE_TEXT(" is there: a conversion was stopped; ") + RestoreHint(path));
+        state.kind = StoppedRun::Kind::ReportMissing;
+        state.reportPath = path;
+        state.backupPath = BackupFileName(path);
+        if (NameIsTaken(state.backupPath))
+            throw StoppedRunError(state);
     }
 }
 
@@ -49,5 +86,5 @@ void RefuseStoppedRun(const NativeString& path, bool compareWithBackup, Progress
         return;
     const BackupComparison comparison = CompareWithBackup(path, progress, blocks);
     if (comparison.state == BackupState::Incomplete)
-        Refuse(IncompleteConversionText(path, comparison.check));
+        throw StoppedRunError(IncompleteConversion(path, comparison.check));
 }

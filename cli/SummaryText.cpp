@@ -1,61 +1,123 @@
 #include "SummaryText.h"
 
+#include "Messages.h"
+
 #include <string>
+#include <vector>
 
 namespace {
 
-std::string Counted(unsigned long long count, const char* one, const char* many)
-{
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
+// BlankByChance: every record is blank where a conversion puts blanks, yet none shows they were inserted.
+enum class Verdict { LooksConverted, NotConverted, PartlyConverted, CannotTell, BlankByChance };
 
-std::string RecordLengths(const ReportSummary& summary)
+Verdict VerdictOf(const ReportSummary& summary)
 {
     if (summary.records == 0)
-        return "";
-    if (summary.shortestRecord == summary.longestRecord)
-        return " (" + Counted(summary.longestRecord, "character", "characters") + ")";
-    return " (" + std::to_string(summary.shortestRecord) + " to " +
-           Counted(summary.longestRecord, "character", "characters") + ")";
-}
-
-std::string Verdict(const ReportSummary& summary)
-{
-    if (summary.records == 0)
-        return "cannot tell";  // no record to hold the blanks either way
+        return Verdict::CannotTell;  // no record to hold the blanks either way
     if (LooksConverted(summary))
-        return "looks converted";
+        return Verdict::LooksConverted;
     if (summary.convertedRecords == summary.records)
-        return "cannot tell (every record is blank where a conversion puts blanks, as filler can be)";
+        return Verdict::BlankByChance;
     if (summary.convertedRecords == 0)
-        return "not converted";
-    return "partly converted (" + std::to_string(summary.convertedRecords) + " of " + std::to_string(summary.records) +
-           " records)";
+        return Verdict::NotConverted;
+    return Verdict::PartlyConverted;
 }
 
-std::string Notes(const ReportSummary& summary)
+NativeString Number(unsigned long long number) { return FromUtf8(std::to_string(number)); }
+
+NativeString RecordsAndLengths(const ReportSummary& summary)
 {
-    std::string notes;
-    auto note = [&notes](const std::string& text) { notes += ", " + text; };
+    NativeString text = CountedText(MessageId::Records, summary.records);
+    if (summary.records == 0)
+        return text;
+    if (summary.shortestRecord == summary.longestRecord)
+        return text + NATIVE_TEXT(" ") + CountedText(MessageId::RecordLength, summary.longestRecord);
+    return text + NATIVE_TEXT(" ") +
+           CountedText(MessageId::RecordLengths, summary.longestRecord, {{"shortest", Number(summary.shortestRecord)}});
+}
+
+NativeString VerdictText(const ReportSummary& summary)
+{
+    switch (VerdictOf(summary)) {
+    case Verdict::CannotTell:
+        return Text(MessageId::CannotTell);
+    case Verdict::BlankByChance:
+        return Text(MessageId::CannotTellBlankByChance);
+    case Verdict::LooksConverted:
+        return Text(MessageId::LooksConverted);
+    case Verdict::NotConverted:
+        return Text(MessageId::NotConverted);
+    case Verdict::PartlyConverted:
+        break;
+    }
+    return CountedText(MessageId::PartlyConverted, summary.records, {{"converted", Number(summary.convertedRecords)}});
+}
+
+std::vector<NativeString> Notes(const ReportSummary& summary)
+{
+    std::vector<NativeString> notes;
     if (summary.lineFeedBreaks > 0)
-        note(Counted(summary.lineFeedBreaks, "LF line break", "LF line breaks"));
+        notes.push_back(CountedText(MessageId::LineFeedBreaks, summary.lineFeedBreaks));
     if (summary.loneCarriageReturns > 0)
-        note(Counted(summary.loneCarriageReturns, "lone CR", "lone CRs"));
+        notes.push_back(CountedText(MessageId::LoneCarriageReturns, summary.loneCarriageReturns));
     if (summary.endMarkBreaks > 0)
-        note(Counted(summary.endMarkBreaks, "end mark read as a line break", "end marks read as line breaks"));
+        notes.push_back(CountedText(MessageId::EndMarkBreaks, summary.endMarkBreaks));
     if (summary.lastLineUnended)
-        note("no line break at the end");
+        notes.push_back(Text(MessageId::NoLastLineBreak));
     if (summary.endMarkOffset)
-        note("end mark at byte " + std::to_string(*summary.endMarkOffset));
+        notes.push_back(Text(MessageId::EndMarkAt, {{"byte", Number(*summary.endMarkOffset)}}));
     return notes;
+}
+
+const char* VerdictKey(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::LooksConverted:
+        return "looks-converted";
+    case Verdict::NotConverted:
+        return "not-converted";
+    case Verdict::PartlyConverted:
+        return "partly-converted";
+    case Verdict::CannotTell:
+    case Verdict::BlankByChance:
+        break;
+    }
+    return "cannot-tell";
 }
 
 }  // namespace
 
 NativeString DescribeSummary(const ReportSummary& summary)
 {
-    const char* layout = summary.layout == RecordLayout::EndPadded ? "blanks at the end" : "blanks before column 195";
-    return FromUtf8(Counted(summary.headerLines, "header line", "header lines") + ", " +
-                    Counted(summary.records, "record", "records") + RecordLengths(summary) + ", " + layout + ", " +
-                    Verdict(summary) + Notes(summary));
+    std::vector<NativeString> parts = {
+        CountedText(MessageId::HeaderLines, summary.headerLines),
+        RecordsAndLengths(summary),
+        Text(summary.layout == RecordLayout::EndPadded ? MessageId::BlanksAtTheEnd : MessageId::BlanksBeforeColumn195),
+        VerdictText(summary),
+    };
+    for (const NativeString& note : Notes(summary))
+        parts.push_back(note);
+    NativeString text;
+    for (const NativeString& part : parts)
+        text += (text.empty() ? NativeString() : NATIVE_TEXT(", ")) + part;
+    return text;
+}
+
+JsonObject SummaryFields(const ReportSummary& summary)
+{
+    JsonObject fields;
+    fields.AddNumber("header_lines", summary.headerLines)
+        .AddNumber("records", summary.records)
+        .AddNumber("shortest_record", summary.shortestRecord)
+        .AddNumber("longest_record", summary.longestRecord)
+        .AddText("layout", FromUtf8(summary.layout == RecordLayout::EndPadded ? "end" : "column-195"))
+        .AddText("verdict", FromUtf8(VerdictKey(VerdictOf(summary))))
+        .AddNumber("converted_records", summary.convertedRecords)
+        .AddNumber("lf_line_breaks", summary.lineFeedBreaks)
+        .AddNumber("lone_crs", summary.loneCarriageReturns)
+        .AddNumber("end_marks_read_as_line_breaks", summary.endMarkBreaks)
+        .AddFlag("last_line_unended", summary.lastLineUnended);
+    if (summary.endMarkOffset)
+        fields.AddNumber("end_mark_at", *summary.endMarkOffset);
+    return fields;
 }

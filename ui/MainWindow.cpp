@@ -125,8 +125,12 @@ void MainWindow::OnConvertClick()
 
 LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (convertButton_.HandleMouseMessage(message, lParam) ||
-        convertButton_.HandleKeyMessage(message, wParam, lParam)) {
+    if (convertButton_.HandleMouseMessage(message, lParam)) {
+        return 0;
+    }
+    // A key posted to the window, or queued before a dialog of ours disabled it, still reaches it through the
+    // dialog's message loop: a disabled window takes no keys.
+    if (IsWindowEnabled(Handle()) && convertButton_.HandleKeyMessage(message, wParam, lParam)) {
         return 0;
     }
     switch (message) {

@@ -1,6 +1,7 @@
 #include "OpenDialog.h"
 
 #include "ComPtr.h"
+#include "platform/SystemLibraries.h"
 
 #include <shobjidl.h>
 
@@ -23,6 +24,19 @@ std::wstring CurrentDirectory()
     }
     folder.resize(needed);
     return folder;
+}
+
+// The shell item of `path`. shell32 is loaded here, from the system folder, rather than imported: imports
+// are resolved before the program can restrict where DLLs come from, and under Wine shell32 pulls in
+// shlwapi and shcore, which would then be looked for beside the program first.
+HRESULT CreateShellItem(const wchar_t* path, IShellItem** item)
+{
+    static const auto createItemFromParsingName = LibraryFunction<decltype(&::SHCreateItemFromParsingName)>(
+        LoadSystemLibrary(L"shell32.dll"), "SHCreateItemFromParsingName");
+    if (createItemFromParsingName == nullptr) {
+        return E_NOTIMPL;
+    }
+    return createItemFromParsingName(path, nullptr, IID_IShellItem, reinterpret_cast<void**>(item));
 }
 
 // The item's file-system path; for an item without one (a library, a phone), its display name.
@@ -59,8 +73,7 @@ std::optional<std::wstring> OpenDialog::Execute(HWND owner)
     // SetFolder, not SetDefaultFolder: the current directory wins over the folder the system remembers.
     // A folder that cannot be resolved is left out without a word.
     ComPtr<IShellItem> folder;
-    if (SUCCEEDED(
-            SHCreateItemFromParsingName(CurrentDirectory().c_str(), nullptr, IID_IShellItem, folder.ReceiveVoid()))) {
+    if (SUCCEEDED(CreateShellItem(CurrentDirectory().c_str(), folder.Receive()))) {
         dialog->SetFolder(folder.Get());
     }
     if (!lastPath_.empty()) {

@@ -18,8 +18,9 @@ class InputFile;
 struct ConversionResult {
     std::optional<std::uint64_t> endMarkOffset;
     std::uint64_t bytesAfterEndMark = 0;
-    // Why the report was left alone, when the caller's leaveAloneIf gave a reason: then nothing changed.
-    std::optional<NativeString> leftAloneFor;
+    // Why the report was left alone, when the caller's leaveAloneIf gave a reason (the caller's own code for
+    // it): then nothing changed.
+    std::optional<int> leftAloneFor;
 };
 
 // What a caller may allow a run beyond its defaults.
@@ -33,10 +34,10 @@ struct ConvertOptions {
     // together with others (see FlushGroup): the run is then done only once that flush has passed, and
     // undone should it fail. Without one, the run flushes it itself before it returns.
     FlushGroup* flushLater = nullptr;
-    // Looks at the open report (opened from reportPath) before anything changes, and names a reason to leave
-    // it alone, or nothing. It reads through the report, which the run then reads again from its start: a
-    // batch's look at what a report holds costs no open of its own.
-    std::function<std::optional<NativeString>(InputFile& report, const NativeString& reportPath)> leaveAloneIf;
+    // Looks at the open report (opened from reportPath) before anything changes, and gives a reason (a code
+    // of the caller's) to leave it alone, or nothing. It reads through the report, which the run then reads again from
+    // its start: a batch's look at what a report holds costs no open of its own.
+    std::function<std::optional<int>(InputFile& report, const NativeString& reportPath)> leaveAloneIf;
 };
 
 // Converts the report at reportPath in place: renames it to its backup name, reads the backup and writes

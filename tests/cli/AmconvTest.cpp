@@ -3,6 +3,7 @@
 #include "rules/RecordRules.h"
 #include "ReferenceConversion.h"
 #include "ReportFixtures.h"
+#include "AmconvRun.h"
 #include "RunProgram.h"
 #include "TestFiles.h"
 
@@ -31,35 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef _WIN32
-const std::string NewLine = "\r\n";
-
-// amconv.exe is built beside this test program.
-fs::path AmconvProgram()
-{
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    return fs::path(self).parent_path() / "amconv.exe";
-}
-#else
-const std::string NewLine = "\n";
-
-fs::path AmconvProgram() { return AMCONV_PATH; }
-#endif
-
-NativeString SampleFile(const std::string& name) { return (fs::path(SAMPLES_DIR) / name).native(); }
-
-ProgramResult RunAmconv(const std::vector<std::string>& arguments, const TempFolder& folder)
-{
-    return RunProgram(AmconvProgram(), arguments, folder.Path());
-}
-
-// The path of `name` in the folder; names are UTF-8 here, as amconv's arguments and output are.
-NativeString PathIn(const TempFolder& folder, const std::string& name) { return folder.File(FromUtf8(name)); }
-
-// The same path as amconv takes it on its command line.
-std::string Argument(const TempFolder& folder, const std::string& name) { return ToUtf8(PathIn(folder, name)); }
-
 struct SampleCase {
     const char* name;
     const char* backupName;
@@ -78,7 +50,7 @@ TEST_P(AmconvSample, ConvertsInPlaceAndKeepsTheOriginalAsBackup)
     const ProgramResult result = RunAmconv({Argument(folder, sample.name)}, folder);
 
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.standardOutput, "A " + std::string(sample.name) + " elkészült." + NewLine);
+    EXPECT_EQ(result.standardOutput, "Converted: " + Argument(folder, sample.name) + NewLine);
     EXPECT_EQ(result.standardError, "");
     EXPECT_EQ(ReadBytes(PathIn(folder, sample.backupName)), original);
     const std::string converted = ReadBytes(PathIn(folder, sample.name));
@@ -94,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, AmconvSample,
                              return info.param.layout == RecordLayout::EndPadded ? "EndPadded" : "Column195";
                          });
 
-TEST(Amconv, NamesTheFileWithItsAccentsAfterTheLastSeparator)
+TEST(Amconv, NamesTheFileWithItsAccentsAsGiven)
 {
     TempFolder folder;
     const std::string name = "ÁRVÍZTŰRŐ tükörfúrógép ŐÜÖ.AMB";
@@ -103,7 +75,7 @@ TEST(Amconv, NamesTheFileWithItsAccentsAfterTheLastSeparator)
     const ProgramResult result = RunAmconv({Argument(folder, name)}, folder);
 
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.standardOutput, "A " + name + " elkészült." + NewLine);
+    EXPECT_EQ(result.standardOutput, "Converted: " + Argument(folder, name) + NewLine);
     EXPECT_TRUE(FileExists(PathIn(folder, "ÁRVÍZTŰRŐ tükörfúrógép ŐÜÖ_OLD.AMB")));
 }
 
@@ -122,12 +94,13 @@ TEST(Amconv, ReportsFailedFilesAndGoesOnWithTheOthers)
         RunAmconv({Argument(folder, "first.AMB"), missing, taken, Argument(folder, "last.AM1")}, folder);
 
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.standardOutput, "A first.AMB elkészült." + NewLine + "A last.AM1 elkészült." + NewLine);
+    EXPECT_EQ(result.standardOutput, "Converted: " + Argument(folder, "first.AMB") + NewLine +
+                                         "Converted: " + Argument(folder, "last.AM1") + NewLine);
     EXPECT_EQ(result.standardError, "amconv: " + missing + ": The specified file was not found." + NewLine +
                                         "amconv: " + taken +
                                         ": I/O error 183. The backup exists already: the file was probably "
                                         "converted before." +
-                                        NewLine);
+                                        NewLine + "amconv: 2 converted, 2 failed" + NewLine);
     // The failure in the middle stopped neither file around it, and changed nothing of its own.
     EXPECT_TRUE(ReadBytes(PathIn(folder, "first.AMB")) == ReferenceConversion(sample, RecordLayout::EndPadded));
     EXPECT_TRUE(ReadBytes(PathIn(folder, "last.AM1")) == ReferenceConversion(sample, RecordLayout::Column195));
@@ -153,6 +126,13 @@ TEST(Amconv, UsageErrorsExitWithTwoAndConvertNothing)
         {"--verify", "--restore", "report.AMB"},
         {"--restore", "-n", "report.AMB", "copy.AMB"},
         {"--verify"},
+        {"--allow-chown", "--info", "report.AMB"},
+        {"-n", "report.AMB", "copy.AMB", "--allow-chown"},
+        {"--verify", "--allow-chown", "report.AMB"},
+        {"--quiet", "--info", "report.AMB"},
+        {"--quiet", "--json", "report.AMB"},
+        {"--lang=de", "report.AMB"},
+        {"--lang", "report.AMB"},
     };
     for (const auto& arguments : usageErrors) {
         TempFolder folder;
@@ -183,21 +163,9 @@ TEST(Amconv, DoubleDashMakesEveryLaterArgumentAFile)
     const ProgramResult result = RunAmconv({"--", "--help.AMB", "-x.AM1"}, folder);
 
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.standardOutput, "A --help.AMB elkészült." + NewLine + "A -x.AM1 elkészült." + NewLine);
+    EXPECT_EQ(result.standardOutput, "Converted: --help.AMB" + NewLine + "Converted: -x.AM1" + NewLine);
     EXPECT_TRUE(FileExists(PathIn(folder, "--help_OLD.AMB")));
     EXPECT_TRUE(FileExists(PathIn(folder, "-x_OLD.AM1")));
-}
-
-// The lines of a program's standard output.
-std::vector<std::string> OutputLines(const std::string& output)
-{
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < output.size();) {
-        const std::size_t end = output.find(NewLine, start);
-        lines.push_back(output.substr(start, end - start));
-        start = end == std::string::npos ? output.size() : end + NewLine.size();
-    }
-    return lines;
 }
 
 // Where line `number` (1-based) of a CR LF text starts.
@@ -271,7 +239,7 @@ TEST(Amconv, InfoDescribesEachFileAndChangesNothing)
     const ProgramResult result = RunAmconv(arguments, folder);
 
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardError, "amconv: " + std::to_string(cases.size()) + " described" + NewLine);
     EXPECT_EQ(OutputLines(result.standardOutput), expectedLines);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(FolderContents(PathIn(folder, "reports")), names) << "a file was renamed or created";
@@ -289,7 +257,8 @@ TEST(Amconv, InfoReportsAFileItCannotReadAsAConversionDoesAndGoesOn)
 
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardOutput, "R.AMB: 1 header line, 0 records, blanks at the end, cannot tell" + NewLine);
-    EXPECT_EQ(result.standardError, "amconv: missing.AMB: The specified file was not found." + NewLine);
+    EXPECT_EQ(result.standardError, "amconv: missing.AMB: The specified file was not found." + NewLine +
+                                        "amconv: 1 described, 1 failed" + NewLine);
 }
 
 TEST(Amconv, NewFileIsTheInPlaceConversionAndTheInputStaysAsItWas)
@@ -310,8 +279,9 @@ TEST(Amconv, NewFileIsTheInPlaceConversionAndTheInputStaysAsItWas)
         RunAmconv({"-n", "reports/A.AMB", "reports/A2.AMB", "--new-file", "reports/B.AM1", "reports/B2.AMB"}, folder);
 
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.standardOutput, "A A2.AMB elkészült." + NewLine + "A B2.AMB elkészült." + NewLine);
-    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardOutput, "Converted: reports/A.AMB -> reports/A2.AMB" + NewLine +
+                                         "Converted: reports/B.AM1 -> reports/B2.AMB" + NewLine);
+    EXPECT_EQ(result.standardError, "amconv: 2 converted" + NewLine);
     EXPECT_TRUE(ReadBytes(PathIn(folder, "reports/A2.AMB")) == ReadBytes(PathIn(inPlace, "A.AMB")));
     EXPECT_TRUE(ReadBytes(PathIn(folder, "reports/B2.AMB")) == ReadBytes(PathIn(inPlace, "B.AM1")));
     EXPECT_TRUE(ReadBytes(PathIn(folder, "reports/A.AMB")) == amb);
@@ -330,9 +300,10 @@ TEST(Amconv, NewFileNeverReplacesAFileThatExists)
     const ProgramResult result = RunAmconv({"-n", "A.AMB", "taken.AMB", "A.AMB", "A.AMB", "A.AMB", "A2.AMB"}, folder);
 
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.standardOutput, "A A2.AMB elkészült." + NewLine);
+    EXPECT_EQ(result.standardOutput, "Converted: A.AMB -> A2.AMB" + NewLine);
     const std::string exists = ": I/O error 80. A file of that name exists already." + NewLine;
-    EXPECT_EQ(result.standardError, "amconv: A.AMB -> taken.AMB" + exists + "amconv: A.AMB -> A.AMB" + exists);
+    EXPECT_EQ(result.standardError, "amconv: A.AMB -> taken.AMB" + exists + "amconv: A.AMB -> A.AMB" + exists +
+                                        "amconv: 1 converted, 2 failed" + NewLine);
     EXPECT_EQ(ReadBytes(PathIn(folder, "taken.AMB")), "someone's\r\n");
     EXPECT_EQ(ReadBytes(PathIn(folder, "A.AMB")), "h1\r\n");
     EXPECT_EQ(ReadBytes(PathIn(folder, "A2.AMB")), "h1\r\n");
@@ -347,7 +318,8 @@ TEST(Amconv, NamesWindowsChangesAndDevicesAreRefused)
     CreateFolder(PathIn(folder, "reports"));
     WriteBytes(PathIn(folder, "reports/A.AMB"), "h1\r\n");
 
-    const ProgramResult changed = RunAmconv({"reports/A.AMB.", "reports/A.AMB "}, folder);
+    // Not report names either: --force takes them to where Windows refuses them.
+    const ProgramResult changed = RunAmconv({"--force", "reports/A.AMB.", "reports/A.AMB "}, folder);
     const ProgramResult device = RunAmconv({"-n", "reports/A.AMB", "NUL"}, folder);
 
     EXPECT_EQ(changed.exitStatus, 1);
@@ -356,7 +328,8 @@ TEST(Amconv, NamesWindowsChangesAndDevicesAreRefused)
         ": I/O error 123. The name is not valid: Windows drops dots and blanks at the end "
         "of a name, and some characters cannot stand in one; or it names no drive." +
         NewLine;
-    EXPECT_EQ(changed.standardError, "amconv: reports/A.AMB." + dropped + "amconv: reports/A.AMB " + dropped);
+    EXPECT_EQ(changed.standardError,
+              "amconv: reports/A.AMB." + dropped + "amconv: reports/A.AMB " + dropped + "amconv: 2 failed" + NewLine);
     EXPECT_EQ(device.exitStatus, 1);
     EXPECT_EQ(device.standardOutput, "");
     EXPECT_EQ(device.standardError, "amconv: reports/A.AMB -> NUL: File access denied." + NewLine);
@@ -373,7 +346,9 @@ TEST(Amconv, HelpAndVersionGoToStandardOutput)
 
     const ProgramResult help = RunAmconv({"--help", "report.AMB"}, folder);
     EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_EQ(help.standardOutput.rfind("Usage: amconv [--force] [--allow-chown] [--] FILE..." + NewLine, 0), 0u)
+    EXPECT_EQ(
+        help.standardOutput.rfind("Usage: amconv [--force] [--allow-chown] [--quiet|--json] [--] FILE..." + NewLine, 0),
+        0u)
         << help.standardOutput;
     EXPECT_EQ(help.standardError, "");
     EXPECT_FALSE(FileExists(PathIn(folder, "report_OLD.AMB"))) << "--help converted a file";
@@ -420,11 +395,11 @@ TEST(Amconv, SecondRunOverAFolderSkipsEveryFileAndChangesNoByte)
 
     EXPECT_EQ(second.exitStatus, 0);
     EXPECT_EQ(second.standardOutput, "");
-    EXPECT_EQ(second.standardError, "amconv: A.AMB: skipped: converted already (use --force to convert it)" + NewLine +
-                                        "amconv: A_OLD.AMB: skipped: a backup (use --force to convert it)" + NewLine +
-                                        "amconv: B.AM1: skipped: converted already (use --force to convert it)" +
-                                        NewLine + "amconv: B_OLD.AM1: skipped: a backup (use --force to convert it)" +
-                                        NewLine);
+    EXPECT_EQ(second.standardError, "amconv: A.AMB: skipped: converted already; use --force to convert it" + NewLine +
+                                        "amconv: A_OLD.AMB: skipped: a backup; use --force to convert it" + NewLine +
+                                        "amconv: B.AM1: skipped: converted already; use --force to convert it" +
+                                        NewLine + "amconv: B_OLD.AM1: skipped: a backup; use --force to convert it" +
+                                        NewLine + "amconv: 4 skipped" + NewLine);
     EXPECT_TRUE(FolderBytes(folder) == afterFirst) << "the second run changed a file";
     EXPECT_EQ(ReadBytes(PathIn(folder, "A_OLD.AMB")), amb);
     EXPECT_EQ(ReadBytes(PathIn(folder, "B_OLD.AM1")), am1);
@@ -440,9 +415,9 @@ TEST(Amconv, ConvertedFileWhoseBackupWasMovedAwayIsSkipped)
     const ProgramResult result = RunAmconv({"R.AM1", "S.AM1"}, folder);
 
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.standardOutput, "A S.AM1 elkészült." + NewLine);
-    EXPECT_EQ(result.standardError,
-              "amconv: R.AM1: skipped: looks converted already (use --force to convert it)" + NewLine);
+    EXPECT_EQ(result.standardOutput, "Converted: S.AM1" + NewLine);
+    EXPECT_EQ(result.standardError, "amconv: R.AM1: skipped: looks converted already; use --force to convert it" +
+                                        NewLine + "amconv: 1 converted, 1 skipped" + NewLine);
     EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AM1")) == converted);
     EXPECT_FALSE(FileExists(PathIn(folder, "R_OLD.AM1")));
 }
@@ -477,15 +452,16 @@ TEST(Amconv, ReportsBlankWhereAConversionPutsBlanksAreConvertedNotSkipped)
 
         EXPECT_EQ(result.exitStatus, 0);
         EXPECT_EQ(result.standardError, "");
-        EXPECT_EQ(result.standardOutput, "A R.AMB elkészült." + NewLine);
+        EXPECT_EQ(result.standardOutput, "Converted: R.AMB" + NewLine);
         EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) ==
                     ReferenceConversion(header + c.records, RecordLayout::EndPadded));
         // A second run proves the conversion against the backup and skips it.
         const ProgramResult second = RunAmconv({"R.AMB", "R_OLD.AMB"}, folder);
         EXPECT_EQ(second.exitStatus, 0);
-        EXPECT_EQ(second.standardError,
-                  "amconv: R.AMB: skipped: converted already (use --force to convert it)" + NewLine +
-                      "amconv: R_OLD.AMB: skipped: a backup (use --force to convert it)" + NewLine);
+        EXPECT_EQ(second.standardError, "amconv: R.AMB: skipped: converted already; use --force to convert it" +
+                                            NewLine +
+                                            "amconv: R_OLD.AMB: skipped: a backup; use --force to convert it" +
+                                            NewLine + "amconv: 2 skipped" + NewLine);
     }
 }
 
@@ -501,8 +477,9 @@ TEST(Amconv, HeaderOnlyReportConvertedBeforeIsSkippedAndExitsWithZero)
 
     EXPECT_EQ(second.exitStatus, 0);
     EXPECT_EQ(second.standardOutput, "");
-    EXPECT_EQ(second.standardError, "amconv: H.AMB: skipped: converted already (use --force to convert it)" + NewLine +
-                                        "amconv: H_OLD.AMB: skipped: a backup (use --force to convert it)" + NewLine);
+    EXPECT_EQ(second.standardError, "amconv: H.AMB: skipped: converted already; use --force to convert it" + NewLine +
+                                        "amconv: H_OLD.AMB: skipped: a backup; use --force to convert it" + NewLine +
+                                        "amconv: 2 skipped" + NewLine);
     EXPECT_EQ(ReadBytes(PathIn(folder, "H_OLD.AMB")), header);
 }
 
@@ -513,11 +490,8 @@ TEST(Amconv, WhatAStoppedRunLeftIsNamedNeverSkippedAndRestored)
 {
     TempFolder folder;
     const std::string amb = ReadBytes(SampleFile("MINTA01.AMB"));
-    const std::string converted = ReferenceConversion(amb, RecordLayout::EndPadded);
     const std::size_t written = 45056;
-    WriteBytes(PathIn(folder, "L_OLD.AMB"), amb);
-    WriteBytes(PathIn(folder, "I_OLD.AMB"), amb);
-    WriteBytes(PathIn(folder, "I.AMB"), converted.substr(0, written) + std::string(4096, '\0'));
+    const std::string converted = WriteWhatAStoppedRunLeft(folder, written, 4096);
     const auto before = FolderBytes(folder);
     const std::string incomplete = "incomplete conversion, ends at byte " + std::to_string(written) + " of " +
                                    std::to_string(converted.size()) + "; run `amconv --restore I.AMB`";
@@ -528,8 +502,9 @@ TEST(Amconv, WhatAStoppedRunLeftIsNamedNeverSkippedAndRestored)
     EXPECT_EQ(rerun.exitStatus, 1);
     EXPECT_EQ(rerun.standardOutput, "");
     EXPECT_EQ(rerun.standardError, "amconv: I.AMB: " + incomplete + "." + NewLine +
-                                       "amconv: I_OLD.AMB: skipped: a backup (use --force to convert it)" + NewLine +
-                                       "amconv: L_OLD.AMB: " + loneBackup + NewLine);
+                                       "amconv: I_OLD.AMB: skipped: a backup; use --force to convert it" + NewLine +
+                                       "amconv: L_OLD.AMB: " + loneBackup + NewLine + "amconv: 1 skipped, 2 failed" +
+                                       NewLine);
 
     const ProgramResult byReportName = RunAmconv({"L.AMB"}, folder);
     EXPECT_EQ(byReportName.exitStatus, 1);
@@ -541,18 +516,19 @@ TEST(Amconv, WhatAStoppedRunLeftIsNamedNeverSkippedAndRestored)
     const ProgramResult info = RunAmconv({"--info", "I.AMB", "L_OLD.AMB"}, folder);
     EXPECT_EQ(info.exitStatus, 1);
     EXPECT_EQ(info.standardOutput, "");
-    EXPECT_EQ(info.standardError,
-              "amconv: I.AMB: " + incomplete + "." + NewLine + "amconv: L_OLD.AMB: " + loneBackup + NewLine);
+    EXPECT_EQ(info.standardError, "amconv: I.AMB: " + incomplete + "." + NewLine + "amconv: L_OLD.AMB: " + loneBackup +
+                                      NewLine + "amconv: 2 failed" + NewLine);
 
     const ProgramResult verify = RunAmconv({"--verify", "I.AMB", "L_OLD.AMB"}, folder);
     EXPECT_EQ(verify.exitStatus, 1);
     EXPECT_EQ(verify.standardOutput, "I.AMB: " + incomplete + NewLine);
-    EXPECT_EQ(verify.standardError, "amconv: L_OLD.AMB: " + loneBackup + NewLine);
+    EXPECT_EQ(verify.standardError,
+              "amconv: L_OLD.AMB: " + loneBackup + NewLine + "amconv: 1 incomplete, 1 failed" + NewLine);
     EXPECT_TRUE(FolderBytes(folder) == before) << "a run changed a file";
 
     const ProgramResult restore = RunAmconv({"--restore", "I.AMB", "L_OLD.AMB"}, folder);
     EXPECT_EQ(restore.exitStatus, 0);
-    EXPECT_EQ(restore.standardOutput, "Visszaállítva: I.AMB" + NewLine + "Visszaállítva: L.AMB" + NewLine);
+    EXPECT_EQ(restore.standardOutput, "Restored: I.AMB" + NewLine + "Restored: L.AMB" + NewLine);
     EXPECT_EQ(ReportNames(folder), (std::vector<std::string>{"I.AMB", "L.AMB"}));
     EXPECT_TRUE(ReadBytes(PathIn(folder, "I.AMB")) == amb);
     EXPECT_TRUE(ReadBytes(PathIn(folder, "L.AMB")) == amb);
@@ -573,7 +549,7 @@ TEST(Amconv, ForceLetsVerifyAndRestoreTakeABackupThatWasConvertedItself)
 
     const ProgramResult restore = RunAmconv({"--restore", "--force", "R_OLD.AMB"}, folder);
     EXPECT_EQ(restore.exitStatus, 0);
-    EXPECT_EQ(restore.standardOutput, "Visszaállítva: R_OLD.AMB" + NewLine);
+    EXPECT_EQ(restore.standardOutput, "Restored: R_OLD.AMB" + NewLine);
     EXPECT_TRUE(ReadBytes(PathIn(folder, "R_OLD.AMB")) == amb);
     EXPECT_EQ(ReportNames(folder), (std::vector<std::string>{"R.AMB", "R_OLD.AMB"}));
 }
@@ -590,8 +566,8 @@ TEST(Amconv, ForceConvertsBackupsAndConvertedFilesAsTheWindowDoes)
     const ProgramResult result = RunAmconv({"--force", "A_OLD.AMB", "C.AMB"}, folder);
 
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.standardOutput, "A A_OLD.AMB elkészült." + NewLine + "A C.AMB elkészült." + NewLine);
-    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardOutput, "Converted: A_OLD.AMB" + NewLine + "Converted: C.AMB" + NewLine);
+    EXPECT_EQ(result.standardError, "amconv: 2 converted" + NewLine);
     EXPECT_EQ(ReadBytes(PathIn(folder, "A_OLD_OLD.AMB")), amb);
     EXPECT_TRUE(ReadBytes(PathIn(folder, "A_OLD.AMB")) == convertedAmb);
     EXPECT_TRUE(ReadBytes(PathIn(folder, "C_OLD.AMB")) == convertedAmb);
@@ -601,9 +577,10 @@ TEST(Amconv, ForceConvertsBackupsAndConvertedFilesAsTheWindowDoes)
 struct EndMarkCase {
     const char* what;
     std::vector<std::string> arguments;
-    std::string tail;     // what follows the sample's text
-    const char* written;  // the converted file
-    std::string warning;  // standard error
+    std::string tail;        // what follows the sample's text
+    const char* written;     // the converted file
+    std::string resultLine;  // standard output
+    std::string warning;     // standard error
 };
 
 TEST(Amconv, TextEndingAtAnEndMarkWithBytesAfterItIsConvertedWithAWarning)
@@ -616,22 +593,25 @@ TEST(Amconv, TextEndingAtAnEndMarkWithBytesAfterItIsConvertedWithAWarning)
          "\x1A"
          "old tail\r\n",
          "E.AMB",
+         "Converted: E.AMB",
          "amconv: E.AMB: warning: the text ends at the end mark (0x1A) at byte 77110" + stays + "E_OLD.AMB)" + NewLine},
         {"into a new file",
          {"-n", "E.AMB", "F.AMB"},
          "\x1A"
          "old tail\r\n",
          "F.AMB",
+         "Converted: E.AMB -> F.AMB",
          "amconv: E.AMB -> F.AMB: warning: the text ends at the end mark (0x1A) at byte 77110" + stays + "E.AMB)" +
              NewLine},
         {"one byte after it",
          {"E.AMB"},
          "\x1A\x1A",
          "E.AMB",
-         "amconv: E.AMB: warning: the text ends at the end mark (0x1A) at byte 77110; the 1 byte after it were "
-         "left out (they stay in E_OLD.AMB)" +
+         "Converted: E.AMB",
+         "amconv: E.AMB: warning: the text ends at the end mark (0x1A) at byte 77110; the 1 byte after it was "
+         "left out (it stays in E_OLD.AMB)" +
              NewLine},
-        {"an end mark last of all", {"E.AMB"}, "\x1A", "E.AMB", ""},
+        {"an end mark last of all", {"E.AMB"}, "\x1A", "E.AMB", "Converted: E.AMB", ""},
     };
     for (const EndMarkCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -641,7 +621,7 @@ TEST(Amconv, TextEndingAtAnEndMarkWithBytesAfterItIsConvertedWithAWarning)
         const ProgramResult result = RunAmconv(c.arguments, folder);
 
         EXPECT_EQ(result.exitStatus, 0);
-        EXPECT_EQ(result.standardOutput, "A " + std::string(c.written) + " elkészült." + NewLine);
+        EXPECT_EQ(result.standardOutput, c.resultLine + NewLine);
         EXPECT_EQ(result.standardError, c.warning);
         EXPECT_TRUE(ReadBytes(PathIn(folder, c.written)) == ReferenceConversion(amb, RecordLayout::EndPadded));
     }
@@ -658,9 +638,10 @@ TEST(Amconv, BidirectionalControlsInNamesAreShownEscaped)
     const ProgramResult result = RunAmconv({name, missing}, folder);
 
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.standardOutput, "A report\\u202egnp.AMB elkészült." + NewLine);
-    EXPECT_EQ(result.standardError,
-              "amconv: " + Argument(folder, "gone\\u2067.AMB") + ": The specified file was not found." + NewLine);
+    EXPECT_EQ(result.standardOutput, "Converted: report\\u202egnp.AMB" + NewLine);
+    EXPECT_EQ(result.standardError, "amconv: " + Argument(folder, "gone\\u2067.AMB") +
+                                        ": The specified file was not found." + NewLine +
+                                        "amconv: 1 converted, 1 failed" + NewLine);
 }
 
 #ifdef _WIN32
@@ -676,13 +657,13 @@ TEST(Amconv, WindowsExpandsWildcardsInTheLastPartSortedByName)
     const ProgramResult ambs = RunAmconv({"*.AMB"}, folder);
     EXPECT_EQ(ambs.exitStatus, 0) << ambs.standardError;
     EXPECT_EQ(ambs.standardOutput,
-              "A A.AMB elkészült." + NewLine + "A b.AMB elkészült." + NewLine + "A C.AMB elkészült." + NewLine);
-    EXPECT_EQ(ambs.standardError, "");
+              "Converted: A.AMB" + NewLine + "Converted: b.AMB" + NewLine + "Converted: C.AMB" + NewLine);
+    EXPECT_EQ(ambs.standardError, "amconv: 3 converted" + NewLine);
     EXPECT_EQ(ReadBytes(PathIn(folder, "x.AMBX")), sample);
 
     const ProgramResult single = RunAmconv({"?.AM1"}, folder);
     EXPECT_EQ(single.exitStatus, 0) << single.standardError;
-    EXPECT_EQ(single.standardOutput, "A D.AM1 elkészült." + NewLine);
+    EXPECT_EQ(single.standardOutput, "Converted: D.AM1" + NewLine);
     EXPECT_EQ(ReadBytes(PathIn(folder, "AB.AM1")), sample);
 
     // The folder part is kept; the second run meets the backups and the converted files and skips them all.
@@ -690,12 +671,12 @@ TEST(Amconv, WindowsExpandsWildcardsInTheLastPartSortedByName)
     const ProgramResult again = RunAmconv({reports + "*.AMB"}, folder);
     EXPECT_EQ(again.exitStatus, 0);
     EXPECT_EQ(again.standardOutput, "");
-    const std::string converted = ": skipped: converted already (use --force to convert it)" + NewLine;
-    const std::string backup = ": skipped: a backup (use --force to convert it)" + NewLine;
+    const std::string converted = ": skipped: converted already; use --force to convert it" + NewLine;
+    const std::string backup = ": skipped: a backup; use --force to convert it" + NewLine;
     EXPECT_EQ(again.standardError, "amconv: " + reports + "A.AMB" + converted + "amconv: " + reports + "A_OLD.AMB" +
                                        backup + "amconv: " + reports + "b.AMB" + converted + "amconv: " + reports +
                                        "b_OLD.AMB" + backup + "amconv: " + reports + "C.AMB" + converted +
-                                       "amconv: " + reports + "C_OLD.AMB" + backup);
+                                       "amconv: " + reports + "C_OLD.AMB" + backup + "amconv: 6 skipped" + NewLine);
 }
 
 TEST(Amconv, WindowsRefusesAPatternThatMatchesNothingAndNeverExpandsNewFilePairs)
@@ -706,7 +687,8 @@ TEST(Amconv, WindowsRefusesAPatternThatMatchesNothingAndNeverExpandsNewFilePairs
     const ProgramResult unmatched = RunAmconv({"*.AMX", "--info", "A.AMB"}, folder);
     EXPECT_EQ(unmatched.exitStatus, 1);
     EXPECT_EQ(unmatched.standardOutput, "A.AMB: 1 header line, 0 records, blanks at the end, cannot tell" + NewLine);
-    EXPECT_EQ(unmatched.standardError, "amconv: *.AMX: No file matches this pattern." + NewLine);
+    EXPECT_EQ(unmatched.standardError,
+              "amconv: *.AMX: No file matches this pattern." + NewLine + "amconv: 1 described, 1 failed" + NewLine);
 
     const ProgramResult pairs = RunAmconv({"-n", "?.AMB", "B.AMB"}, folder);
     EXPECT_EQ(pairs.exitStatus, 1);
@@ -741,7 +723,7 @@ TEST(Amconv, VerifyPrintsALineForEachFileAndFailsWhenAnyDiffers)
     EXPECT_EQ(result.standardError, "amconv: MINTA01_OLD.AMB: skipped: a backup" + NewLine +
                                         "amconv: nobackup_OLD.AMB -> nobackup.AMB: The specified file was not "
                                         "found." +
-                                        NewLine);
+                                        NewLine + "amconv: 2 match, 1 skipped, 1 differs, 1 failed" + NewLine);
     EXPECT_EQ(FolderContents(folder.Path()), before) << "--verify made or removed a file";
     EXPECT_TRUE(ReadBytes(PathIn(folder, "edited.AMB")) == edited);
 }
@@ -762,11 +744,12 @@ TEST(Amconv, RestorePutsEachBackupBackOnlyWhenItsFileVerifies)
     const ProgramResult result = RunAmconv({"--restore", "R.AMB", "edited.AMB", "S_OLD.AM1", "S.AM1"}, folder);
 
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.standardOutput, "Visszaállítva: R.AMB" + NewLine +
+    EXPECT_EQ(result.standardOutput, "Restored: R.AMB" + NewLine +
                                          "edited.AMB: not restored: it differs from the conversion of "
                                          "edited_OLD.AMB at byte " +
-                                         std::to_string(converted.size()) + NewLine + "Visszaállítva: S.AM1" + NewLine);
-    EXPECT_EQ(result.standardError, "amconv: S_OLD.AM1: skipped: a backup" + NewLine);
+                                         std::to_string(converted.size()) + NewLine + "Restored: S.AM1" + NewLine);
+    EXPECT_EQ(result.standardError, "amconv: S_OLD.AM1: skipped: a backup" + NewLine +
+                                        "amconv: 2 restored, 1 skipped, 1 not restored" + NewLine);
     EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == sampleAmb);
     EXPECT_TRUE(ReadBytes(PathIn(folder, "S.AM1")) == sampleAm1);
     EXPECT_TRUE(ReadBytes(PathIn(folder, "edited.AMB")) == edited);
@@ -786,9 +769,10 @@ TEST(Amconv, ControlCharactersInNamesAreShownEscaped)
     const ProgramResult result = RunAmconv({Argument(folder, "two\nlines.AMB"), missing}, folder);
 
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.standardOutput, "A two\\nlines.AMB elkészült." + NewLine);
-    EXPECT_EQ(result.standardError,
-              "amconv: " + Argument(folder, "gone\\x1b[2J.AMB") + ": The specified file was not found." + NewLine);
+    EXPECT_EQ(result.standardOutput, "Converted: " + Argument(folder, "two\\nlines.AMB") + NewLine);
+    EXPECT_EQ(result.standardError, "amconv: " + Argument(folder, "gone\\x1b[2J.AMB") +
+                                        ": The specified file was not found." + NewLine +
+                                        "amconv: 1 converted, 1 failed" + NewLine);
 }
 
 TEST(Amconv, ClosedStandardOutputIsReportedOnceAndEveryFileIsStillConverted)
@@ -803,7 +787,8 @@ TEST(Amconv, ClosedStandardOutputIsReportedOnceAndEveryFileIsStillConverted)
 
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardError,
-              "amconv: cannot write to standard output: results are lost, but every file is still processed.\n");
+              "amconv: cannot write to standard output: results are lost, but every file is still processed.\n"
+              "amconv: 3 converted\n");
     for (const char* name : {"a.AM1", "b.AM1", "c.AM1"}) {
         EXPECT_TRUE(ReadBytes(PathIn(folder, name)) == ReferenceConversion(sample, RecordLayout::Column195)) << name;
     }
@@ -914,6 +899,8 @@ TEST(Amconv, ProgressFitsANarrowTerminalAndSaysWhichFileOfHowMany)
         bool first = false;
         bool second = false;
         for (const std::string& line : DrawnLines(result.standardError)) {
+            if (line.rfind("amconv: ", 0) == 0)
+                continue;  // the summary: a line of text after the bar is gone
             EXPECT_LT(line.size(), columns) << "'" << line << "' does not fit";
             first = first || line.find("(1/2)") != std::string::npos;
             second = second || line.find("(2/2)") != std::string::npos;
@@ -924,7 +911,8 @@ TEST(Amconv, ProgressFitsANarrowTerminalAndSaysWhichFileOfHowMany)
     }
     // 30 columns hold the label, a bar of 16 and the percentage in 29.
     const ProgramResult wide = RunWithTerminalError(AmconvProgram(), {"A.AMB", "B.AMB"}, folder.Path(), 30);
-    EXPECT_TRUE(std::regex_search(wide.standardError, std::regex(R"(\r\(2/2\) \[#{16}\] 100%\r {29}\r$)")))
+    EXPECT_TRUE(std::regex_search(wide.standardError,
+                                  std::regex(R"(\r\(2/2\) \[#{16}\] 100%\r {29}\ramconv: 2 converted\r?\n$)")))
         << wide.standardError;
 }
 
@@ -936,7 +924,7 @@ TEST(Amconv, DrawsProgressOnATerminalOnlyWhenThePercentageChangesAndClearsIt)
     const ProgramResult result = RunWithTerminalError(AmconvProgram(), {"MINTA01.AMB"}, folder.Path());
 
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.standardOutput, "A MINTA01.AMB elkészült.\n");
+    EXPECT_EQ(result.standardOutput, "Converted: MINTA01.AMB\n");
     // 300 records report 300 positions; the bar must show each percentage once, in order.
     const std::regex drawn(R"(\r\[[#.]{40}\] +([0-9]+)%)");
     std::vector<int> percentages;
@@ -988,8 +976,8 @@ TEST(Amconv, ReportOpenForWritingIsRefusedAndTheBatchGoesOn)
     close(writer);
 
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.standardOutput, "A S.AMB elkészült.\n");
-    EXPECT_EQ(result.standardError, "amconv: R.AMB: I/O error 32. " + InUseHint + "\n");
+    EXPECT_EQ(result.standardOutput, "Converted: S.AMB\n");
+    EXPECT_EQ(result.standardError, "amconv: R.AMB: I/O error 32. " + InUseHint + "\namconv: 1 converted, 1 failed\n");
     EXPECT_EQ(ReadBytes(PathIn(folder, "R.AMB")), "report\r\n");
     EXPECT_FALSE(FileExists(PathIn(folder, "R_OLD.AMB")));
 }
@@ -1020,7 +1008,7 @@ TEST(Amconv, AnotherUsersReportIsRefusedUnlessAllowChown)
 
     const ProgramResult allowed = RunAmconvAsNobody({"--allow-chown", "R.AMB"}, folder);
     EXPECT_EQ(allowed.exitStatus, 0) << allowed.standardError;
-    EXPECT_EQ(allowed.standardOutput, "A R.AMB elkészült.\n");
+    EXPECT_EQ(allowed.standardOutput, "Converted: R.AMB\n");
     struct stat converted {};
     ASSERT_EQ(stat(PathIn(folder, "R.AMB").c_str(), &converted), 0);
     EXPECT_EQ(converted.st_uid, 65534u);
@@ -1039,8 +1027,9 @@ TEST(Amconv, FileSizeLimitFailsOneFileAndTheBatchGoesOn)
         "/usr/bin/prlimit", {"--fsize=65536", AmconvProgram().native(), "large.AMB", "small.AMB"}, folder.Path());
 
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.standardOutput, "A small.AMB elkészült.\n");
-    EXPECT_EQ(result.standardError, "amconv: large.AMB: I/O error 223. The original is back as large.AMB.\n");
+    EXPECT_EQ(result.standardOutput, "Converted: small.AMB\n");
+    EXPECT_EQ(result.standardError,
+              "amconv: large.AMB: I/O error 223. The original is back as large.AMB.\namconv: 1 converted, 1 failed\n");
     EXPECT_TRUE(ReadBytes(PathIn(folder, "large.AMB")) == large);
     EXPECT_FALSE(FileExists(PathIn(folder, "large_OLD.AMB")));
 }
@@ -1164,7 +1153,7 @@ TEST(Amconv, RestoreWithoutASwapNeverLosesAFileWhateverAnotherProgramDoes)
         if (std::string(step) != "2") {
             // Before step 1 and 3 the report's name is taken, so the other program saves nothing.
             EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-            EXPECT_EQ(result.standardOutput, "Visszaállítva: R.AMB\n");
+            EXPECT_EQ(result.standardOutput, "Restored: R.AMB\n");
             EXPECT_EQ(ReportNames(folder), (std::vector<std::string>{"R.AMB"}));
             EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == sample);
             for (const NativeString& name : FolderContents(folder.Path()))
@@ -1348,11 +1337,15 @@ TEST(Amconv, FlushThatFailsInABatchUndoesThatFileAlone)
                 EXPECT_TRUE(ReadBytes(PathIn(folder, name)) == sample) << name;
                 EXPECT_FALSE(FileExists(PathIn(folder, backup))) << backup;
             } else {
-                expectedOutput += "A " + name.substr(4) + " elkészült.\n";
+                expectedOutput += "Converted: " + name + "\n";
                 EXPECT_TRUE(ReadBytes(PathIn(folder, name)) == converted) << name;
                 EXPECT_TRUE(ReadBytes(PathIn(folder, backup)) == sample) << backup;
             }
         }
+        // The count at the end counts a file as converted only once its flush passed.
+        const std::size_t undone = flush.undone.size();
+        expectedErrors +=
+            "amconv: " + std::to_string(names.size() - undone) + " converted, " + std::to_string(undone) + " failed\n";
         EXPECT_EQ(result.standardOutput, expectedOutput);
         EXPECT_EQ(result.standardError, expectedErrors);
 
@@ -1406,8 +1399,10 @@ TEST(Amconv, FileConvertedEarlierInTheBatchIsTakenUpAfterItsFlush)
         WriteBytes(PathIn(folder, "A.AMB"), sample);
         const ProgramResult result = RunAmconv({"A.AMB", "A.AMB"}, folder);
         EXPECT_EQ(result.exitStatus, 0);
-        EXPECT_EQ(result.standardOutput, "A A.AMB elkészült.\n");
-        EXPECT_EQ(result.standardError, "amconv: A.AMB: skipped: converted already (use --force to convert it)\n");
+        EXPECT_EQ(result.standardOutput, "Converted: A.AMB\n");
+        EXPECT_EQ(
+            result.standardError,
+            "amconv: A.AMB: skipped: converted already; use --force to convert it\namconv: 1 converted, 1 skipped\n");
         EXPECT_TRUE(ReadBytes(PathIn(folder, "A.AMB")) == converted);
     }
     {
@@ -1416,7 +1411,7 @@ TEST(Amconv, FileConvertedEarlierInTheBatchIsTakenUpAfterItsFlush)
         WriteBytes(PathIn(folder, "A.AMB"), sample);
         const ProgramResult result = RunAmconv({"-n", "A.AMB", "B.AMB", "B.AMB", "C.AMB"}, folder);
         EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-        EXPECT_EQ(result.standardOutput, "A B.AMB elkészült.\nA C.AMB elkészült.\n");
+        EXPECT_EQ(result.standardOutput, "Converted: A.AMB -> B.AMB\nConverted: B.AMB -> C.AMB\n");
         EXPECT_TRUE(ReadBytes(PathIn(folder, "B.AMB")) == converted);
         EXPECT_TRUE(ReadBytes(PathIn(folder, "C.AMB")) == ReferenceConversion(converted, RecordLayout::EndPadded));
     }

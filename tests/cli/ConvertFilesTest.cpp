@@ -105,8 +105,9 @@ TEST(ConvertFiles, EveryKindOfFailureIsReportedForItsFileAndTheNextFileStillRuns
 
         EXPECT_EQ(status, 1);
         EXPECT_EQ(converted, std::vector<NativeString>{NATIVE_TEXT("dir/good.AM1")});
-        EXPECT_EQ(out, "A good.AM1 elkészült.\n");
-        EXPECT_EQ(err, "amconv: dir/bad.AMB: " + std::string(failure.expectedText) + "\n");
+        EXPECT_EQ(out, "Converted: dir/good.AM1\n");
+        EXPECT_EQ(err, "amconv: dir/bad.AMB: " + std::string(failure.expectedText) + "\n" +
+                           "amconv: 1 converted, 1 failed\n");
     }
 }
 
@@ -155,8 +156,8 @@ TEST(ConvertFiles, NamesWithControlCharactersCannotForgeALine)
     ConvertFiles({NATIVE_TEXT("ok\nA forged.AMB elkészült."), NATIVE_TEXT("bad\namconv: x: fine")}, convert);
     const std::string out = Captured(testing::internal::GetCapturedStdout());
     const std::string err = Captured(testing::internal::GetCapturedStderr());
-    EXPECT_EQ(out, "A ok\\nA forged.AMB elkészült. elkészült.\n");
-    EXPECT_EQ(err, "amconv: bad\\namconv: x: fine: The specified file was not found.\n");
+    EXPECT_EQ(out, "Converted: ok\\nA forged.AMB elkészült.\n");
+    EXPECT_EQ(err, "amconv: bad\\namconv: x: fine: The specified file was not found.\namconv: 1 converted, 1 failed\n");
 }
 
 TEST(ConvertFiles, SkippedFileIsNamedWithItsReasonAndIsNoFailure)
@@ -166,9 +167,9 @@ TEST(ConvertFiles, SkippedFileIsNamedWithItsReasonAndIsNoFailure)
         converted.push_back(path);
         return ConversionResult();
     };
-    const SkipCheck skip = [](const NativeString& path) -> std::optional<NativeString> {
+    const SkipCheck skip = [](const NativeString& path) -> std::optional<SkipReason> {
         if (path == NATIVE_TEXT("dir/R_OLD.AMB"))
-            return NativeString(NATIVE_TEXT("a backup"));
+            return SkipReason::Backup;
         return std::nullopt;
     };
 
@@ -180,8 +181,10 @@ TEST(ConvertFiles, SkippedFileIsNamedWithItsReasonAndIsNoFailure)
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(converted, std::vector<NativeString>{NATIVE_TEXT("dir/S.AMB")});
-    EXPECT_EQ(out, "A S.AMB elkészült.\n");
-    EXPECT_EQ(err, "amconv: dir/R_OLD.AMB: skipped: a backup (use --force to convert it)\n");
+    EXPECT_EQ(out, "Converted: dir/S.AMB\n");
+    EXPECT_EQ(err,
+              "amconv: dir/R_OLD.AMB: skipped: a backup; use --force to convert it\n"
+              "amconv: 1 converted, 1 skipped\n");
 }
 
 #ifdef _WIN32

@@ -20,15 +20,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Starts amconv in `folder` with `arguments`, its standard error going to `errorFile` and its standard
-// output to `outputFile` (both outside the folder).
+// Starts amconv in `folder` with `arguments`. Its standard error goes to `errorFile`, its standard output to
+// `outputFile` (both outside the folder), or nowhere.
 pid_t StartAmconv(const std::vector<std::string>& arguments, const std::string& folder, const std::string& errorFile,
-                  const std::string& outputFile = "/dev/null")
+                  const std::string& outputFile)
 {
     const int error = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const pid_t child = fork();
     if (child == 0) {
-        const int output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (error < 0 || output < 0 || chdir(folder.c_str()) != 0 || dup2(error, 2) < 0 || dup2(output, 1) < 0)
             _exit(254);
         std::vector<char*> argv{const_cast<char*>(AMCONV_PATH)};
@@ -39,33 +39,37 @@ pid_t StartAmconv(const std::vector<std::string>& arguments, const std::string& 
         _exit(255);
     }
     close(error);
+    close(output);
     return child;
 }
 
 // Waits for amconv to end. A program ended by a signal has an exit status of 128 + its number, as a shell
 // gives it.
-ProgramResult WaitForAmconv(pid_t child, const std::string& errorFile)
+ProgramResult WaitForAmconv(pid_t child, const std::string& errorFile, const std::string& outputFile)
 {
     int status = 0;
     waitpid(child, &status, 0);
     ProgramResult result;
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.standardError = ReadBytes(errorFile);
+    if (outputFile != "/dev/null")
+        result.standardOutput = ReadBytes(outputFile);
     return result;
 }
 
-// Runs amconv in `folder` with `arguments`, and sends it `signal` after `delay`.
+// Runs amconv (see StartAmconv), sends it `signal` after `delay`, and waits for it.
 ProgramResult RunAndSignal(const std::vector<std::string>& arguments, const std::string& folder,
-                           const std::string& errorFile, int signal, Clock::duration delay)
+                           const std::string& errorFile, int signal, Clock::duration delay,
+                           const std::string& outputFile = "/dev/null")
 {
-    const pid_t child = StartAmconv(arguments, folder, errorFile);
+    const pid_t child = StartAmconv(arguments, folder, errorFile, outputFile);
     const Clock::time_point start = Clock::now();
     while (Clock::now() - start < delay) {
         // a busy wait: sleeping would round short delays up to the scheduler's tick
     }
     if (signal != 0)
         kill(child, signal);
-    return WaitForAmconv(child, errorFile);
+    return WaitForAmconv(child, errorFile, outputFile);
 }
 
 // A report of some tens of MB, so that a run lasts long enough to be hit at many points.
@@ -85,6 +89,7 @@ struct Workspace {
     TempFolder folder;
     std::string reports = folder.File("reports");
     std::string errorFile = folder.File("stderr.capture");
+    std::string outputFile = folder.File("stdout.capture");
     std::string report = reports + "/R.AMB";
     std::string backup = reports + "/R_OLD.AMB";
     Workspace() { CreateFolder(reports); }
@@ -145,6 +150,49 @@ TEST_F(Interruption, ASignalAtAnyPointLeavesTheOriginalUntouchedOrTheConversionC
     EXPECT_GT(undone, 0) << "no signal came while the conversion ran";
 }
 
+// The line for the file a signal stopped is in the user's language, and with --json it is a JSON line that
+// says what stopped the run, the exit status and where the original is.
+TEST_F(Interruption, TheStoppedFilesLineIsInTheUsersLanguageAndInJson)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::string expectedOutput;
+        std::string expectedError;
+        std::string undoneMark;  // what only the line of a file whose conversion was undone holds
+    } runs[] = {
+        {{"--lang=hu", "R.AMB"},
+         "",
+         "amconv: R.AMB: megszakítva (SIGTERM). Az eredeti visszakerült a helyére: R.AMB.\n",
+         "visszakerült"},
+        {{"--json", "R.AMB"},
+         R"({"mode":"convert","file":"R.AMB","outcome":"interrupted","code":1223,"message":)"
+         R"("interrupted by SIGTERM.","interrupted_by":"SIGTERM","exit_status":143,"original_back_as":"R.AMB"})"
+         "\n",
+         "",
+         "original_back_as"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.arguments.front());
+        bool stoppedInTheMiddle = false;
+        // Points inside the run, until one falls while the conversion is under way.
+        for (int step = 1; step < 16 && !stoppedInTheMiddle; ++step) {
+            WriteBytes(space.report, report);
+            const ProgramResult result = RunAndSignal(run.arguments, space.reports, space.errorFile, SIGTERM,
+                                                      runTime * step / 16, space.outputFile);
+            unlink(space.backup.c_str());
+            if (result.exitStatus != 128 + SIGTERM || ReadBytes(space.report) != report)
+                continue;
+            stoppedInTheMiddle =
+                (result.standardError + result.standardOutput).find(run.undoneMark) != std::string::npos;
+            if (stoppedInTheMiddle) {
+                EXPECT_EQ(result.standardOutput, run.expectedOutput);
+                EXPECT_EQ(result.standardError, run.expectedError);
+            }
+        }
+        EXPECT_TRUE(stoppedInTheMiddle) << "no signal came while the conversion ran";
+    }
+}
+
 // SIGKILL cannot be handled: whatever it leaves, a re-run exits with 0 only over a whole pair (or after it
 // converted the untouched original), and --restore brings the original back byte for byte.
 TEST_F(Interruption, AfterSigkillAtAnyPointARerunNamesWhatIsLeftAndRestoreMendsIt)
@@ -192,26 +240,25 @@ TEST(InterruptedBatch, FilesWaitingForTheirFlushAreFlushedAndReportedOrUndone)
         WriteBytes(space.reports + "/" + name, small);
     const std::string large = LargeReport();
     WriteBytes(space.reports + "/Z.AMB", large);
-    const std::string outputFile = space.folder.File("stdout.capture");
 
     // C.AMB's first flush is its original's write-out before the rename; the second, its converted file's.
     setenv("LD_PRELOAD", FAIL_FSYNC_PATH, 1);
     setenv("JAROKONV_TEST_FAIL_FSYNC", "C.AMB:2", 1);
-    const pid_t child =
-        StartAmconv({"A.AMB", "B.AMB", "C.AMB", "D.AMB", "Z.AMB"}, space.reports, space.errorFile, outputFile);
+    const pid_t child = StartAmconv({"--lang=en", "A.AMB", "B.AMB", "C.AMB", "D.AMB", "Z.AMB"}, space.reports,
+                                    space.errorFile, space.outputFile);
     unsetenv("JAROKONV_TEST_FAIL_FSYNC");
     unsetenv("LD_PRELOAD");
     // Z.AMB's backup name is taken once its conversion began, the small ones waiting for their flush.
     while (!FileExists(space.reports + "/Z_OLD.AMB") && waitpid(child, nullptr, WNOHANG) == 0)
         usleep(200);
     kill(child, SIGTERM);
-    const ProgramResult result = WaitForAmconv(child, space.errorFile);
+    const ProgramResult result = WaitForAmconv(child, space.errorFile, space.outputFile);
 
     EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
     const std::string lostWrite =
         "I/O error 1117. The disk or drive could not be read or written: check it, or "
         "copy the files to another disk.";
-    EXPECT_EQ(ReadBytes(outputFile), "A A.AMB elkészült.\nA B.AMB elkészült.\nA D.AMB elkészült.\n");
+    EXPECT_EQ(result.standardOutput, "Converted: A.AMB\nConverted: B.AMB\nConverted: D.AMB\n");
     for (const std::string& name : {"A", "B", "D"}) {
         EXPECT_TRUE(ReadBytes(space.reports + "/" + name + ".AMB") ==
                     ReferenceConversion(small, RecordLayout::EndPadded))

@@ -68,8 +68,12 @@ HANDLE CreateCapture(const fs::path& file)
 
 }  // namespace
 
-ProgramResult RunProgram(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& workFolder)
+ProgramResult RunProgram(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& workFolder,
+                         const std::vector<std::string>& environment)
 {
+    if (!environment.empty()) {
+        throw std::runtime_error("RunProgram: Windows programs take the language of the Wine session");
+    }
     std::wstring commandLine = QuoteArgument(program.wstring());
     for (const std::string& argument : arguments) {
         commandLine += L" " + QuoteArgument(fs::u8path(argument).wstring());
@@ -110,10 +114,29 @@ ProgramResult RunProgram(const fs::path& program, const std::vector<std::string>
 
 namespace {
 
+// This process's environment with the locale pinned (see RunProgram), then `extra`.
+std::vector<std::string> PinnedEnvironment(const std::vector<std::string>& extra)
+{
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string entry = *variable;
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name != "LANGUAGE" && name != "LC_ALL" && name != "LC_MESSAGES" && name != "LANG")
+            variables.push_back(entry);
+    }
+    bool setsLang = false;
+    for (const std::string& entry : extra)
+        setsLang = setsLang || entry.rfind("LANG=", 0) == 0;
+    if (!setsLang)
+        variables.push_back("LANG=C.UTF-8");
+    variables.insert(variables.end(), extra.begin(), extra.end());
+    return variables;
+}
+
 // Starts the program with standard output on `outputDescriptor` and standard error on `errorDescriptor`,
 // each in a capture file when it is -1; returns its process id.
 pid_t Spawn(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& workFolder,
-            int outputDescriptor, int errorDescriptor)
+            int outputDescriptor, int errorDescriptor, const std::vector<std::string>& environment = {})
 {
     std::vector<std::string> words{program.string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -138,8 +161,14 @@ pid_t Spawn(const fs::path& program, const std::vector<std::string>& arguments, 
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
     posix_spawn_file_actions_addchdir_np(&actions, workFolder.c_str());
+    std::vector<std::string> variables = PinnedEnvironment(environment);
+    std::vector<char*> envp;
+    for (std::string& variable : variables) {
+        envp.push_back(&variable[0]);
+    }
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    const int failure = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int failure = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (failure != 0) {
         throw std::runtime_error("cannot start " + program.string() + ": error " + std::to_string(failure));
@@ -156,10 +185,11 @@ int WaitFor(pid_t pid)
 
 }  // namespace
 
-ProgramResult RunProgram(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& workFolder)
+ProgramResult RunProgram(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& workFolder,
+                         const std::vector<std::string>& environment)
 {
     ProgramResult result;
-    result.exitStatus = WaitFor(Spawn(program, arguments, workFolder, -1, -1));
+    result.exitStatus = WaitFor(Spawn(program, arguments, workFolder, -1, -1, environment));
     result.standardOutput = ReadCapture(workFolder / "stdout.capture");
     result.standardError = ReadCapture(workFolder / "stderr.capture");
     return result;

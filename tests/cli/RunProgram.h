@@ -14,8 +14,12 @@ struct ProgramResult {
 
 // Runs `program` with UTF-8 `arguments` in `workFolder` and waits for it. Its output streams go to files
 // (no pipe can fill up and stall it); they are left in workFolder as stdout.capture and stderr.capture.
+// On POSIX the program gets this process's environment without its locale variables (LANGUAGE, LC_ALL,
+// LC_MESSAGES, LANG), then LANG=C.UTF-8 unless `environment` sets LANG, then `environment` ("NAME=value"
+// each), so that no caller's locale changes what it prints. On Windows `environment` must be empty: the language is the
+// Wine session's.
 ProgramResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                         const std::filesystem::path& workFolder);
+                         const std::filesystem::path& workFolder, const std::vector<std::string>& environment = {});
 
 #ifndef _WIN32
 // The same, but standard error is a terminal; standardError holds everything drawn on that terminal.

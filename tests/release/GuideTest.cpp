@@ -3,6 +3,7 @@
 // leave the guide behind.
 #include "base/ErrorCodes.h"
 #include "base/InOutError.h"
+#include "Messages.h"
 #include "run/UserMessages.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <exception>
 #include <fstream>
 #include <new>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -149,6 +151,37 @@ TEST(GuideMessages, QuoteInOutErrorsAsShown)
     for (const std::string& quote : QuotedTexts(GuideText())) {
         if (quote.rfind("I/O error ", 0) == 0) {
             EXPECT_TRUE(ProgramsCanShow(WithCodeFor(quote, AnyCode))) << "the guide quotes \"" << quote << "\"";
+        }
+    }
+}
+
+// amconv's lines, in both languages: every fixed part of every message of its catalogue (the text between
+// its placeholders) stands in the guide, which shows each with examples in place of the placeholders. The
+// help's texts are the help itself, not messages; a hint restates what the guide's entry for its code says.
+TEST(GuideMessages, ShowEveryLineOfAmconvInBothLanguages)
+{
+    const std::string guide = GuideText();
+    const std::regex placeholder(R"(\{[a-z_]+\})");
+    for (const CatalogueEntry* entry = CatalogueBegin(); entry != CatalogueEnd(); ++entry) {
+        const std::string name = entry->name;
+        if (name.rfind("Help", 0) == 0 || name.rfind("Option", 0) == 0 || name.rfind("Hint", 0) == 0)
+            continue;
+        for (const char* const* forms : {entry->english, entry->hungarian}) {
+            // Either form of a message with a count will do.
+            bool shown = false;
+            std::string missing;
+            for (int form = 0; form < 2 && forms[form] != nullptr && !shown; ++form) {
+                const std::string text = forms[form];
+                shown = true;
+                for (auto part = std::sregex_token_iterator(text.begin(), text.end(), placeholder, -1);
+                     part != std::sregex_token_iterator(); ++part) {
+                    if (part->length() > 3 && guide.find(*part) == std::string::npos) {
+                        shown = false;
+                        missing = *part;
+                    }
+                }
+            }
+            EXPECT_TRUE(shown) << name << ": the guide does not show \"" << missing << "\"";
         }
     }
 }

@@ -181,6 +181,19 @@ bool JaroKonvProcess::NoDialogOpen() const
     return FindOwnedDialog(false) == nullptr && FindOwnedDialog(true) == nullptr;
 }
 
+int JaroKonvProcess::OpenDialogCount() const
+{
+    int count = 0;
+    FindTopLevel(processId_, [&](HWND window) {
+        if (GetWindow(window, GW_OWNER) == mainWindow_ && ClassName(window) == L"#32770" &&
+            GetDlgItem(window, MessageBoxTextId) == nullptr && FileNameBox(window) != nullptr) {
+            ++count;
+        }
+        return false;  // on to the next window
+    });
+    return count;
+}
+
 bool JaroKonvProcess::WaitForExit(DWORD timeoutMs, DWORD& exitCode) const
 {
     if (WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) {

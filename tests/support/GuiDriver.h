@@ -40,6 +40,8 @@ public:
     HWND WaitForMessageBox(DWORD timeoutMs = 15000) const;
     // True when neither kind of dialog is open.
     bool NoDialogOpen() const;
+    // How many open dialogs (error boxes apart) the main window owns, enabled or not.
+    int OpenDialogCount() const;
 
     // Waits for the program to end and gives its exit code; false when it is still running.
     bool WaitForExit(DWORD timeoutMs, DWORD& exitCode) const;

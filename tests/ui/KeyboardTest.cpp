@@ -55,6 +55,35 @@ TEST_F(KeyboardTest, RepeatsReleasesAndOtherKeysDoNothing)
     CancelDialog(dialog);
 }
 
+// While the dialog has the window disabled, keys that still reach it (posted by another program, or queued
+// before the dialog opened) do nothing: no second dialog, neither then nor once the first has gone. Then the
+// window takes keys again.
+TEST_F(KeyboardTest, KeysWhileTheDialogIsUpOpenNoSecondDialog)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWindow());
+    PostKeyDown(main_, VK_RETURN);
+    const HWND dialog = app_->WaitForOpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_FALSE(IsWindowEnabled(main_));
+
+    PostKeyDown(main_, VK_RETURN);
+    PostKeyDown(main_, VK_SPACE);
+    ASSERT_TRUE(app_->Settle());
+    Sleep(500);
+    EXPECT_EQ(app_->OpenDialogCount(), 1) << "a key to the disabled window opened another dialog";
+
+    CancelDialog(dialog);
+    ASSERT_TRUE(app_->WaitFor([&] { return app_->OpenDialogCount() == 0; }));
+    ASSERT_TRUE(app_->Settle());
+    Sleep(500);
+    EXPECT_TRUE(app_->NoDialogOpen()) << "a key that came while the dialog was open acted once it had gone";
+
+    PostKeyDown(main_, VK_RETURN);
+    const HWND again = app_->WaitForOpenDialog();
+    ASSERT_NE(again, nullptr) << "the window takes no keys once enabled again";
+    CancelDialog(again);
+}
+
 // The whole way by keyboard: Enter opens the dialog, Enter in it confirms the typed name, and the run
 // converts the file. The release of that second Enter comes to the window once the dialog has gone: it must
 // not open the dialog again.

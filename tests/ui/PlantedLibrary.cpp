@@ -1,5 +1,6 @@
-// A stand-in for a UxTheme.dll planted beside the program: when anything loads it, it leaves the file
-// "planted-dll-ran" in its own folder. It exports nothing, so a program that did load it cannot use it.
+// A stand-in for a DLL planted beside the program (the test copies it there as UxTheme.dll, shcore.dll):
+// when anything loads it, it leaves the file "planted-dll-ran" in its own folder. It exports nothing, so a
+// program that did load it cannot use it.
 #include <windows.h>
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)

@@ -1,0 +1,172 @@
+#include "BatchReport.h"
+
+#include "Interruption.h"
+#include "Messages.h"
+#include "base/ErrorCodes.h"
+#include "run/UserMessages.h"
+
+namespace {
+
+bool IsFailure(Outcome outcome)
+{
+    return outcome == Outcome::Failed || outcome == Outcome::Differs || outcome == Outcome::Incomplete ||
+           outcome == Outcome::NotRestored;
+}
+
+// The summary's count for each outcome, in the order the summary lists them.
+struct OutcomeCount {
+    Outcome outcome;
+    MessageId count;
+};
+const OutcomeCount SummaryCounts[] = {
+    {Outcome::Converted, MessageId::CountConverted},   {Outcome::Described, MessageId::CountDescribed},
+    {Outcome::Matches, MessageId::CountMatches},       {Outcome::Restored, MessageId::CountRestored},
+    {Outcome::Skipped, MessageId::CountSkipped},       {Outcome::Differs, MessageId::CountDiffers},
+    {Outcome::Incomplete, MessageId::CountIncomplete}, {Outcome::NotRestored, MessageId::CountNotRestored},
+    {Outcome::Failed, MessageId::CountFailed},
+};
+
+}  // namespace
+
+const char* OutcomeKey(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Converted:
+        return "converted";
+    case Outcome::Skipped:
+        return "skipped";
+    case Outcome::Failed:
+        return "failed";
+    case Outcome::Described:
+        return "described";
+    case Outcome::Matches:
+        return "matches";
+    case Outcome::Differs:
+        return "differs";
+    case Outcome::Incomplete:
+        return "incomplete";
+    case Outcome::Restored:
+        return "restored";
+    case Outcome::NotRestored:
+        return "not-restored";
+    }
+    return "failed";
+}
+
+// A line without a task is the batch's own (an interruption between files): it names no file.
+void BatchReport::WriteJson(const FileTask* task, const char* outcome, const JsonObject& fields)
+{
+    JsonObject line;
+    line.AddText("mode", FromUtf8(style_.jsonMode));
+    if (task != nullptr && task->identity.Text() == "{}")
+        line.AddText("file", PrintableName(task->name));
+    if (task != nullptr)
+        line.AddAll(task->identity);
+    line.AddText("outcome", FromUtf8(outcome)).AddAll(fields);
+    results_.WriteLine(FromUtf8(line.Text()));
+}
+
+void BatchReport::Ended(const FileTask& task, const TaskOutcome& outcome)
+{
+    ++files_;
+    ++counts_[static_cast<std::size_t>(outcome.outcome)];
+    const bool failed = IsFailure(outcome.outcome);
+    anyFailed_ = anyFailed_ || failed;
+    if (style_.kind == OutputStyle::Kind::Json) {
+        JsonObject fields;
+        fields.AddNumber("code", 0);
+        NativeString message = outcome.resultLine;
+        for (const TaskNote& note : outcome.notes)
+            message += (message.empty() ? NativeString() : NATIVE_TEXT("; ")) + note.text;
+        fields.AddText("message", message).AddAll(outcome.fields);
+        WriteJson(&task, OutcomeKey(outcome.outcome), fields);
+        return;
+    }
+    for (const TaskNote& note : outcome.notes) {
+        if (!Quiet() || note.isWarning)
+            WriteText(StandardStream::Error,
+                      NATIVE_TEXT("amconv: ") + PrintableName(task.name) + NATIVE_TEXT(": ") + note.text + LineBreak);
+    }
+    if (!outcome.resultLine.empty() && (!Quiet() || failed))
+        results_.WriteLine(outcome.resultLine);
+}
+
+void BatchReport::Failed(const FileTask& task, const FileFailure& failure)
+{
+    ++files_;
+    ++counts_[static_cast<std::size_t>(Outcome::Failed)];
+    anyFailed_ = true;
+    if (style_.kind == OutputStyle::Kind::Json) {
+        JsonObject fields;
+        fields.AddNumber("code", static_cast<unsigned long long>(failure.code))
+            .AddText("message", PrintableName(WithClosingPeriod(failure.message)));
+        const NativeString hint = FailureHint(failure);
+        if (!hint.empty())
+            fields.AddText("hint", hint);
+        AddWhereTheOriginalIs(failure, fields);
+        if (failure.stoppedRun) {
+            const StoppedRun& stopped = *failure.stoppedRun;
+            fields.AddText("stopped_run", FromUtf8(StoppedRunKey(stopped.kind)))
+                .AddText("restore", PrintableName(stopped.reportPath));
+            if (stopped.kind == StoppedRun::Kind::Incomplete)
+                fields.AddNumber("ends_at", stopped.endsAt).AddNumber("conversion_size", stopped.conversionSize);
+        }
+        WriteJson(&task, OutcomeKey(Outcome::Failed), fields);
+        return;
+    }
+    WriteText(StandardStream::Error, FailureLine(task.name, failure) + LineBreak);
+}
+
+void BatchReport::AddWhereTheOriginalIs(const FileFailure& failure, JsonObject& fields) const
+{
+    if (!failure.originalBackAs.empty())
+        fields.AddText("original_back_as", PrintableName(failure.originalBackAs));
+    if (!failure.originalKeptAs.empty())
+        fields.AddText("original_kept_as", PrintableName(failure.originalKeptAs));
+    if (failure.undoFailureCode != 0)
+        fields.AddNumber("undo_failure_code", static_cast<unsigned long long>(failure.undoFailureCode));
+    if (!failure.incompleteLeftAs.empty())
+        fields.AddText("incomplete_left_as", PrintableName(failure.incompleteLeftAs));
+    if (!failure.convertedLeftAs.empty())
+        fields.AddText("converted_left_as", PrintableName(failure.convertedLeftAs));
+}
+
+int BatchReport::Interrupted(const FileTask* task, const FileFailure* failure)
+{
+    const NativeString interruption = Text(MessageId::Interrupted, {{"by", InterruptionName()}});
+    if (style_.kind == OutputStyle::Kind::Json) {
+        JsonObject fields;
+        fields.AddNumber("code", CancelledCode)
+            .AddText("message", interruption)
+            .AddText("interrupted_by", InterruptionName())
+            .AddNumber("exit_status", static_cast<unsigned long long>(InterruptionStatus()));
+        if (failure != nullptr)
+            AddWhereTheOriginalIs(*failure, fields);
+        WriteJson(task, "interrupted", fields);
+        return InterruptionStatus();
+    }
+    NativeString line = NATIVE_TEXT("amconv: ");
+    if (task != nullptr)
+        line += PrintableName(task->name) + NATIVE_TEXT(": ");
+    line += interruption;
+    const NativeString where = failure != nullptr ? WhereTheOriginalIs(*failure) : NativeString();
+    if (!where.empty())
+        line += NATIVE_TEXT(" ") + where;
+    WriteText(StandardStream::Error, line + LineBreak);
+    return InterruptionStatus();
+}
+
+int BatchReport::Finish()
+{
+    const bool showCounts = files_ > 1 && (style_.kind == OutputStyle::Kind::Lines || (Quiet() && anyFailed_));
+    if (showCounts) {
+        NativeString summary;
+        for (const OutcomeCount& entry : SummaryCounts) {
+            const std::size_t count = counts_[static_cast<std::size_t>(entry.outcome)];
+            if (count > 0)
+                summary += (summary.empty() ? NativeString() : NATIVE_TEXT(", ")) + CountedText(entry.count, count);
+        }
+        WriteText(StandardStream::Error, NATIVE_TEXT("amconv: ") + summary + LineBreak);
+    }
+    return anyFailed_ || results_.Failed() ? 1 : 0;
+}

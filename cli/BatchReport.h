@@ -1,0 +1,44 @@
+#ifndef JAROKONV_BATCH_REPORT_H
+#define JAROKONV_BATCH_REPORT_H
+
+#include "ConsoleText.h"
+#include "ConvertFiles.h"
+#include "FailureText.h"
+
+#include <array>
+#include <cstddef>
+
+// What a batch prints as its files end, in the style asked for, and the count of outcomes at its end.
+class BatchReport {
+public:
+    explicit BatchReport(const OutputStyle& style) : style_(style) {}
+
+    // A file whose work ended with `outcome`: its notes on standard error, then its line on standard output.
+    void Ended(const FileTask& task, const TaskOutcome& outcome);
+    // A file whose work failed: its failure line on standard error.
+    void Failed(const FileTask& task, const FileFailure& failure);
+
+    // An interruption: its line, naming the file it stopped (when `task` is given) and where that file's
+    // original is; returns the exit status it asks for. No count follows: the batch ends here.
+    int Interrupted(const FileTask* task = nullptr, const FileFailure* failure = nullptr);
+
+    // Prints the count of outcomes when the batch had more than one file (with --quiet only when something
+    // failed; never with --json), and returns the exit status (see RunFileTasks).
+    int Finish();
+
+private:
+    void WriteJson(const FileTask* task, const char* outcome, const JsonObject& fields);
+    void AddWhereTheOriginalIs(const FileFailure& failure, JsonObject& fields) const;
+    bool Quiet() const { return style_.kind == OutputStyle::Kind::Quiet; }
+
+    OutputStyle style_;
+    ResultOutput results_;
+    std::array<std::size_t, static_cast<std::size_t>(Outcome::NotRestored) + 1> counts_{};
+    std::size_t files_ = 0;
+    bool anyFailed_ = false;
+};
+
+// The name --json gives an outcome ("converted", "not-restored", ...).
+const char* OutcomeKey(Outcome outcome);
+
+#endif

@@ -1,0 +1,233 @@
+// amconv's two languages: the catalogue is whole, and every kind of line comes out in the language the
+// environment (on Windows the UI language of the Wine session) or --lang chooses.
+
+#include "AmconvRun.h"
+#include "Messages.h"
+#include "ReportFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <regex>
+#include <set>
+
+namespace {
+
+std::set<std::string> Placeholders(const char* text)
+{
+    std::set<std::string> names;
+    const std::string s = text;
+    const std::regex placeholder(R"(\{([a-z_]+)\})");
+    for (auto it = std::sregex_iterator(s.begin(), s.end(), placeholder); it != std::sregex_iterator(); ++it)
+        names.insert((*it)[1]);
+    return names;
+}
+
+TEST(Catalogue, EveryEnglishMessageHasAHungarianOneWithTheSamePlaceholders)
+{
+    std::set<std::string> names;
+    for (const CatalogueEntry* entry = CatalogueBegin(); entry != CatalogueEnd(); ++entry) {
+        SCOPED_TRACE(entry->name);
+        EXPECT_TRUE(names.insert(entry->name).second) << "a name taken twice";
+        ASSERT_NE(entry->hungarian[0], nullptr);
+        EXPECT_STRNE(entry->hungarian[0], "");
+        EXPECT_EQ(entry->english[1] == nullptr, entry->hungarian[1] == nullptr) << "plural forms in one language only";
+        const std::set<std::string> wanted = Placeholders(entry->english[0]);
+        for (const char* const* forms : {entry->english, entry->hungarian}) {
+            for (int form = 0; form < 2 && forms[form] != nullptr; ++form)
+                EXPECT_EQ(Placeholders(forms[form]), wanted) << forms[form];
+        }
+        if (entry->english[1] != nullptr) {
+            EXPECT_EQ(wanted.count("count"), 1u) << "a message with plural forms shows no {count}";
+        }
+    }
+}
+
+TEST(Catalogue, TextsFillTheirPlaceholdersAndCountsChooseTheForm)
+{
+    UseLanguage(Language::English);
+    EXPECT_EQ(ToUtf8(Text(MessageId::Converted, {{"file", NATIVE_TEXT("a/{count}.AMB")}})), "Converted: a/{count}.AMB");
+    EXPECT_EQ(ToUtf8(CountedText(MessageId::Records, 1)), "1 record");
+    EXPECT_EQ(ToUtf8(CountedText(MessageId::Records, 2)), "2 records");
+    EXPECT_EQ(ToUtf8(CountedText(MessageId::Records, 0)), "0 records");
+    UseLanguage(Language::Hungarian);
+    EXPECT_EQ(ToUtf8(Text(MessageId::Converted, {{"file", NATIVE_TEXT("A.AMB")}})), "Elkészült: A.AMB");
+    EXPECT_EQ(ToUtf8(CountedText(MessageId::Records, 2)), "2 rekord");
+    UseLanguage(Language::English);
+}
+
+TEST(Catalogue, LocaleNamesBeginningWithHuAreHungarian)
+{
+    for (const char* locale : {"hu", "hu_HU", "hu_HU.UTF-8", "hu_HU.ISO-8859-2@euro"})
+        EXPECT_EQ(LanguageOfLocale(locale), Language::Hungarian) << locale;
+    for (const char* locale : {"", "C", "C.UTF-8", "POSIX", "en_US.UTF-8", "de_DE", "chu"})
+        EXPECT_EQ(LanguageOfLocale(locale), Language::English) << locale;
+}
+
+// Letters that English text never holds; names in these tests are plain ASCII.
+bool HasHungarianLetters(const std::string& line)
+{
+    for (const char* letter : {"á", "é", "í", "ó", "ö", "ő", "ú", "ü", "ű", "Á", "É", "Ö", "Ü"}) {
+        if (line.find(letter) != std::string::npos)
+            return true;
+    }
+    return std::regex_search(line, std::regex(R"(\b(kihagyva|sikertelen|nincs|egyezik|rekord)\b)"));
+}
+
+bool HasEnglishWords(const std::string& line)
+{
+    return std::regex_search(
+        line,
+        std::regex(
+            R"(\b(the|converted|skipped|failed|records?|header|matches|differs|use|no|unknown|usage|incomplete|run)\b)",
+            std::regex::icase));
+}
+
+// Whether a line is in `language`: Hungarian lines hold Hungarian letters or words and no English words;
+// English lines are plain ASCII without Hungarian words and hold at least one English word.
+::testing::AssertionResult IsIn(Language language, const std::string& line)
+{
+    bool ascii = true;
+    for (const char c : line)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    const bool hungarian = HasHungarianLetters(line);
+    const bool english = HasEnglishWords(line);
+    const bool fits = language == Language::Hungarian ? hungarian && !english : ascii && english && !hungarian;
+    if (fits)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "not " << (language == Language::Hungarian ? "Hungarian" : "English")
+                                         << ": '" << line << "'";
+}
+
+struct LanguageRun {
+    const char* what;
+    std::vector<std::string> environment;  // POSIX only
+    std::vector<std::string> options;      // before the names
+    Language expected;
+};
+
+std::vector<std::string> With(const LanguageRun& run, std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), run.options.begin(), run.options.end());
+    return arguments;
+}
+
+std::vector<LanguageRun> LanguageRuns()
+{
+#ifdef _WIN32
+    // The session's UI language follows the locale its test runs in (see tests/cli/CMakeLists.txt).
+    const char* session = std::getenv("JAROKONV_EXPECTED_LANGUAGE");
+    const Language sessionLanguage =
+        session != nullptr && std::string(session) == "hu" ? Language::Hungarian : Language::English;
+    return {
+        {"the user's UI language", {}, {}, sessionLanguage},
+        {"--lang=hu", {}, {"--lang=hu"}, Language::Hungarian},
+        {"--lang=en", {}, {"--lang=en"}, Language::English},
+    };
+#else
+    return {
+        {"LANG=C.UTF-8", {"LANG=C.UTF-8"}, {}, Language::English},
+        {"LANG=hu_HU.UTF-8", {"LANG=hu_HU.UTF-8"}, {}, Language::Hungarian},
+        {"LANGUAGE=hu", {"LANGUAGE=hu"}, {}, Language::Hungarian},
+        {"LANGUAGE=de:hu, a list", {"LANGUAGE=de:hu"}, {}, Language::Hungarian},
+        {"LANGUAGE=en before LANG=hu", {"LANGUAGE=en", "LANG=hu_HU.UTF-8"}, {}, Language::English},
+        {"LC_ALL=hu_HU.UTF-8", {"LC_ALL=hu_HU.UTF-8"}, {}, Language::Hungarian},
+        {"LC_ALL=C over LANG=hu", {"LC_ALL=C", "LANG=hu_HU.UTF-8"}, {}, Language::English},
+        {"LC_MESSAGES=hu over LANG=en", {"LC_MESSAGES=hu_HU.UTF-8", "LANG=en_US.UTF-8"}, {}, Language::Hungarian},
+        {"--lang=hu over LANG=C", {"LANG=C.UTF-8"}, {"--lang=hu"}, Language::Hungarian},
+        {"--lang=en over LANG=hu", {"LANG=hu_HU.UTF-8"}, {"--lang=en"}, Language::English},
+    };
+#endif
+}
+
+class AmconvLanguage : public testing::TestWithParam<LanguageRun> {};
+
+TEST_P(AmconvLanguage, EveryKindOfLineIsInTheChosenLanguage)
+{
+    const LanguageRun run = GetParam();
+    const Language language = run.expected;
+    TempFolder folder;
+    WriteMixedBatch(folder);
+
+    // Results, a warning, a failure with its hint, a skip and the count at the end.
+    const ProgramResult batch =
+        RunAmconv(With(run, {"A.AMB", "E.AMB", "taken.AMB", "notes.txt"}), folder, run.environment);
+    EXPECT_EQ(batch.exitStatus, 1);
+    const std::vector<std::string> results = OutputLines(batch.standardOutput);
+    ASSERT_EQ(results.size(), 2u) << batch.standardOutput;
+    EXPECT_TRUE(IsIn(language, results[0]));
+    EXPECT_TRUE(IsIn(language, results[1]));
+    EXPECT_NE(results[0].find("A.AMB"), std::string::npos) << results[0];
+    EXPECT_NE(results[1].find("E.AMB"), std::string::npos) << results[1];
+    const std::vector<std::string> errors = OutputLines(batch.standardError);
+    ASSERT_EQ(errors.size(), 4u) << batch.standardError;
+    // The warning names the end mark's byte, how many bytes follow it and where they stay.
+    EXPECT_TRUE(IsIn(language, errors[0]));
+    EXPECT_EQ(errors[0].rfind("amconv: E.AMB: ", 0), 0u) << errors[0];
+    for (const std::string fact : {"77110", " 6 ", "E_OLD.AMB"})
+        EXPECT_NE(errors[0].find(fact), std::string::npos) << fact << " not in " << errors[0];
+    // The failure quotes the window's own message, then the hint in the user's language.
+    EXPECT_EQ(errors[1].rfind("amconv: taken.AMB: I/O error 183. ", 0), 0u) << errors[1];
+    EXPECT_TRUE(IsIn(language, errors[1].substr(errors[1].find("183. ") + 5)));
+    EXPECT_TRUE(IsIn(language, errors[2]));
+    EXPECT_NE(errors[2].find("notes.txt"), std::string::npos) << errors[2];
+    EXPECT_NE(errors[2].find("--force"), std::string::npos) << errors[2];
+    EXPECT_TRUE(std::regex_search(errors[3], std::regex(R"(^amconv: 2 \D+, 1 \D+, 1 \D+$)"))) << errors[3];
+    EXPECT_TRUE(IsIn(language, errors[3]));
+    EXPECT_EQ(ReadBytes(PathIn(folder, "notes.txt")), "notes\r\n");
+
+    // Skips of a second run.
+    const ProgramResult again = RunAmconv(With(run, {"A.AMB", "A_OLD.AMB"}), folder, run.environment);
+    EXPECT_EQ(again.exitStatus, 0);
+    EXPECT_EQ(again.standardOutput, "");
+    for (const std::string& line : OutputLines(again.standardError))
+        EXPECT_TRUE(IsIn(language, line));
+
+    const ProgramResult info = RunAmconv(With(run, {"--info", "A_OLD.AMB"}), folder, run.environment);
+    EXPECT_EQ(info.exitStatus, 0);
+    EXPECT_EQ(info.standardOutput.rfind("A_OLD.AMB: 8 ", 0), 0u) << info.standardOutput;
+    EXPECT_NE(info.standardOutput.find("300"), std::string::npos) << info.standardOutput;
+    EXPECT_TRUE(IsIn(language, info.standardOutput));
+
+    const ProgramResult verify = RunAmconv(With(run, {"--verify", "A.AMB"}), folder, run.environment);
+    EXPECT_EQ(verify.exitStatus, 0);
+    EXPECT_NE(verify.standardOutput.find("A_OLD.AMB"), std::string::npos) << verify.standardOutput;
+    EXPECT_TRUE(IsIn(language, verify.standardOutput));
+
+    // What a stopped run left: the state, its numbers and the command that mends it.
+    const std::string converted = ReadBytes(PathIn(folder, "A.AMB"));
+    WriteBytes(PathIn(folder, "A.AMB"), converted.substr(0, 4096));
+    const ProgramResult incomplete = RunAmconv(With(run, {"--verify", "A.AMB"}), folder, run.environment);
+    EXPECT_EQ(incomplete.exitStatus, 1);
+    EXPECT_TRUE(IsIn(language, incomplete.standardOutput));
+    for (const std::string& fact : {std::string("A.AMB: "), std::string(" 4096"), std::to_string(converted.size()),
+                                    std::string("`amconv --restore A.AMB`")})
+        EXPECT_NE(incomplete.standardOutput.find(fact), std::string::npos)
+            << fact << " not in " << incomplete.standardOutput;
+    WriteBytes(PathIn(folder, "A.AMB"), converted);
+
+    const ProgramResult usage = RunAmconv(With(run, {"--bogus", "A.AMB"}), folder, run.environment);
+    EXPECT_EQ(usage.exitStatus, 2);
+    const std::vector<std::string> usageLines = OutputLines(usage.standardError);
+    ASSERT_EQ(usageLines.size(), 2u) << usage.standardError;
+    EXPECT_NE(usageLines[0].find("'--bogus'"), std::string::npos) << usageLines[0];
+    EXPECT_TRUE(IsIn(language, usageLines[0]));
+    EXPECT_NE(usageLines[1].find("amconv --help"), std::string::npos) << usageLines[1];
+
+    const ProgramResult help = RunAmconv(With(run, {"--help"}), folder, run.environment);
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_TRUE(IsIn(language, OutputLines(help.standardOutput).at(0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, AmconvLanguage, testing::ValuesIn(LanguageRuns()),
+                         [](const testing::TestParamInfo<LanguageRun>& info) {
+                             std::string name = info.param.what;
+                             for (char& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             }
+                             return name + "_" + std::to_string(info.index);
+                         });
+
+}  // namespace
