@@ -1,5 +1,6 @@
 #include "Messages.h"
 
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -61,6 +62,15 @@ NativeString CountedText(MessageId id, unsigned long long count, std::initialize
     std::vector<Placeholder> all(values);
     all.emplace_back("count", FromUtf8(std::to_string(count)));
     return Filled(Form(id, count != 1), all);
+}
+
+NativeString TranslatedText(const char* english)
+{
+    for (const CatalogueEntry& entry : Catalogue) {
+        if (entry.english[1] == nullptr && std::strcmp(entry.english[0], english) == 0)
+            return Text(static_cast<MessageId>(&entry - Catalogue));
+    }
+    return FromUtf8(english);
 }
 
 const CatalogueEntry* CatalogueBegin() { return std::begin(Catalogue); }

@@ -30,6 +30,10 @@ NativeString Text(MessageId id, std::initializer_list<Placeholder> values = {});
 // The same for a message with a count: the form for `count`, with {count} filled in too.
 NativeString CountedText(MessageId id, unsigned long long count, std::initializer_list<Placeholder> values = {});
 
+// Words that come from the conversion core in English (a record layout's description): the catalogue's
+// message whose English text they are, in the language in use; the words themselves when no message has them.
+NativeString TranslatedText(const char* english);
+
 // The catalogue as compiled in, for its tests.
 struct CatalogueEntry {
     const char* name;

@@ -92,7 +92,7 @@ NativeString DescribeSummary(const ReportSummary& summary)
     std::vector<NativeString> parts = {
         CountedText(MessageId::HeaderLines, summary.headerLines),
         RecordsAndLengths(summary),
-        Text(summary.layout == RecordLayout::EndPadded ? MessageId::BlanksAtTheEnd : MessageId::BlanksBeforeColumn195),
+        TranslatedText(summary.layout.description),
         VerdictText(summary),
     };
     for (const NativeString& note : Notes(summary))
@@ -110,7 +110,7 @@ JsonObject SummaryFields(const ReportSummary& summary)
         .AddNumber("records", summary.records)
         .AddNumber("shortest_record", summary.shortestRecord)
         .AddNumber("longest_record", summary.longestRecord)
-        .AddText("layout", FromUtf8(summary.layout == RecordLayout::EndPadded ? "end" : "column-195"))
+        .AddText("layout", FromUtf8(summary.layout.jsonName))
         .AddText("verdict", FromUtf8(VerdictKey(VerdictOf(summary))))
         .AddNumber("converted_records", summary.convertedRecords)
         .AddNumber("lf_line_breaks", summary.lineFeedBreaks)

@@ -9,13 +9,13 @@
 // Tells whether a record already holds blanks at all eleven places where the rewrite inserts them, as a
 // record converted once does: a record of M columns is taken for the output of a line of M - 11.
 // The line arrives in pieces and any length costs the same memory: the check keeps the line's first
-// columns, which hold every place it asks about except the run of a long EndPadded record, and the number
+// columns, which hold every place it asks about except a run at the end of a long record, and the number
 // of blanks the line ends in, which answers for that run (it is always the line's last eight columns).
 // Usage per record: BeginLine(); Feed(...) any number of times; then Length() and LooksConverted().
 template <typename Char>
 class ConvertedRecordCheck {
 public:
-    explicit ConvertedRecordCheck(RecordLayout layout) : layout_(layout) {}
+    explicit ConvertedRecordCheck(const RecordLayout& layout) : layout_(layout) {}
 
     void BeginLine()
     {
@@ -84,10 +84,11 @@ public:
 
 private:
     static constexpr Char Blank = ' ';
-    // The run of a Column195 record ends at output column 205 however long the record is.
-    static constexpr unsigned long long HeadSize = RecordRanges::Range4End + RecordRanges::AddedLength;
+    // A run that stands before a column ends at the same output column however long the record is; the
+    // head reaches to the end of the latest such run in any layout.
+    static constexpr unsigned long long HeadSize = MostColumnsBeforeARun() + RecordRanges::AddedLength;
 
-    // Past the head only the places of an EndPadded run are asked about: the line's last eight columns.
+    // Past the head only the places of a run at the end of the line are asked about: its last eight columns.
     bool IsBlankAt(unsigned long long position) const
     {
         return position < HeadSize ? head_[position] == Blank : position >= length_ - trailingBlanks_;

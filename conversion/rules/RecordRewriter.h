@@ -6,21 +6,22 @@
 #include <cstddef>
 #include <cstring>
 
-// One data line rewritten: a blank after columns 9, 14 and 23, and eight blanks either at the end
-// (EndPadded) or before column 195 (Column195). The result is always 11 characters longer. A column is one
-// Char: a byte of a single-byte code page, or a UTF-16 code unit.
+// One data line rewritten: a blank after columns 9, 14 and 23, and eight blanks where the layout puts them
+// (see RecordLayouts). The result is always 11 characters longer. A column is one Char: a byte of a
+// single-byte code page, or a UTF-16 code unit.
 //
 // A line may arrive in pieces, so that a line of any length needs no more memory than its current piece.
 // Output goes to `emit(const Char* data, std::size_t count)`, in order.
 // Usage per line: BeginLine(); Feed(...) any number of times; EndLine(...). Or RewriteWholeLine.
 //
 // Separators are emitted as soon as the line reaches their column; EndLine adds those it never reached.
-// For Column195 the eight blanks "after column 194" and "at the end of a line of 194 or fewer" are the
-// same place, so one boundary at 194 covers both.
+// The eight blanks "before column 195" and "at the end of a line of 194 or fewer" are the same place, so
+// one boundary covers both; a layout whose run stands before a column no line reaches ends every line with
+// it.
 template <typename Char>
 class RecordRewriter : private RecordRanges {
 public:
-    explicit RecordRewriter(RecordLayout layout) : layout_(layout) {}
+    explicit RecordRewriter(const RecordLayout& layout) : columnsBeforeRun_(layout.ColumnsBeforeRun()) {}
 
     void BeginLine() { column_ = 0; }
 
@@ -37,9 +38,8 @@ public:
             count -= Range3End;
             column_ = Range3End;
         }
-        const unsigned long long lastBoundary = LastBoundary();
         while (count > 0) {
-            if (column_ >= lastBoundary) {
+            if (column_ >= columnsBeforeRun_) {
                 // Past every boundary (the usual case for most of a record): one copy.
                 emit(data, count);
                 column_ += count;
@@ -52,7 +52,7 @@ public:
             count -= take;
             column_ += take;
             if (column_ == boundary)
-                emit(Blanks(), boundary == Range4End ? RunOfBlanks : 1);
+                emit(Blanks(), boundary == columnsBeforeRun_ ? RunOfBlanks : 1);
         }
     }
 
@@ -63,33 +63,34 @@ public:
         for (unsigned long long singleBlankAfter : {Range1End, Range2End, Range3End})
             if (column_ < singleBlankAfter)
                 ++pending;
-        if (layout_ == RecordLayout::EndPadded || column_ < Range4End)
+        if (column_ < columnsBeforeRun_)
             pending += RunOfBlanks;
         if (pending > 0)
             emit(Blanks(), pending);
     }
 
     // A whole line at once into `out`, which has room for `count + AddedLength` characters; returns the end
-    // of what was written. The same result as BeginLine, Feed and EndLine, but a line that reaches past
-    // every boundary is built with a few fixed copies instead of a stream of pieces.
+    // of what was written. The same result as BeginLine, Feed and EndLine, but a line that holds ranges 1 to
+    // 3 is built with a few copies instead of a stream of pieces.
     Char* RewriteWholeLine(const Char* data, std::size_t count, Char* out)
     {
         auto append = [&out](const Char* piece, std::size_t size) { out = CopyChars(piece, size, out); };
-        if (count < LastBoundary()) {
+        if (count < Range3End) {
             BeginLine();
             Feed(data, count, append);
             EndLine(append);
             return out;
         }
         out = CopyHeadWithBlanks(data, out);
-        if (layout_ == RecordLayout::Column195) {
-            append(data + Range3End, Range4End - Range3End);
-            append(Blanks(), RunOfBlanks);
-            append(data + Range4End, count - Range4End);
-        } else {
-            append(data + Range3End, count - Range3End);
-            append(Blanks(), RunOfBlanks);
-        }
+        const std::size_t beforeRun = count < columnsBeforeRun_ ? count : static_cast<std::size_t>(columnsBeforeRun_);
+        // The latest run of any layout has a count fixed when compiled, which becomes a few moves, not a call.
+        if (beforeRun == MostColumnsBeforeARun())
+            append(data + Range3End, MostColumnsBeforeARun() - Range3End);
+        else
+            append(data + Range3End, beforeRun - Range3End);
+        append(Blanks(), RunOfBlanks);
+        if (beforeRun < count)
+            append(data + beforeRun, count - beforeRun);
         return out;
     }
 
@@ -113,15 +114,12 @@ private:
         return out;
     }
 
-    // Past this column a line holds no more boundaries.
-    unsigned long long LastBoundary() const { return layout_ == RecordLayout::Column195 ? Range4End : Range3End; }
-
     unsigned long long NextBoundary() const
     {
         return column_ < Range1End   ? Range1End
                : column_ < Range2End ? Range2End
                : column_ < Range3End ? Range3End
-                                     : Range4End;
+                                     : columnsBeforeRun_;
     }
 
     // Enough blanks for everything EndLine may owe: three single blanks and the run of eight.
@@ -131,8 +129,8 @@ private:
         return blanks;
     }
 
-    RecordLayout layout_;
-    unsigned long long column_ = 0;  // characters of the current line seen so far
+    unsigned long long columnsBeforeRun_;  // the run's boundary, the last of a line
+    unsigned long long column_ = 0;        // characters of the current line seen so far
 };
 
 #endif

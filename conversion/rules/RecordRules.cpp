@@ -3,6 +3,9 @@
 #include "base/PathSeparators.h"
 #include "base/Utf8Characters.h"
 
+#include <iterator>
+#include <string>
+
 namespace {
 
 const std::size_t SplitFromEnd = 4;  // "_OLD" goes before the last four characters
@@ -83,24 +86,115 @@ std::basic_string<Char> ReportNameOf(const std::basic_string<Char>& path, std::s
     return std::basic_string<Char>();
 }
 
-// Only a to z change: a locale-dependent mapping could turn other letters into A, M or B. Four characters
-// that take more than four units (bytes, UTF-16 units) hold one that is no ASCII, so they never match.
+// Only a to z change: a locale-dependent mapping could turn other letters into A, M or B. A suffix is ASCII,
+// and no unit of a character beyond ASCII (a UTF-8 byte, a UTF-16 unit) equals an ASCII one, so the name's
+// last characters match only when they are those ASCII characters.
 template <typename Char>
-RecordLayout LayoutForLastFour(const std::basic_string<Char>& path)
+bool NameEndsIn(const std::basic_string<Char>& path, const char* suffix)
 {
-    static const char endPaddedSuffix[] = ".AMB";
-    const std::size_t lastFour = StartOfLastFourCharacters(path);
-    if (lastFour == std::basic_string<Char>::npos || path.size() - lastFour != SplitFromEnd)
-        return RecordLayout::Column195;
-    for (std::size_t i = 0; i < SplitFromEnd; ++i) {
-        Char c = path[lastFour + i];
+    const std::size_t suffixLength = std::char_traits<char>::length(suffix);
+    if (path.size() < suffixLength)
+        return false;
+    const std::size_t start = path.size() - suffixLength;
+    for (std::size_t i = 0; i < suffixLength; ++i) {
+        Char c = path[start + i];
         if (c >= 'a' && c <= 'z')
             c = static_cast<Char>(c - 'a' + 'A');
-        if (c != static_cast<Char>(endPaddedSuffix[i]))
-            return RecordLayout::Column195;
+        if (c != static_cast<Char>(suffix[i]))
+            return false;
     }
-    return RecordLayout::EndPadded;
+    return true;
 }
+
+template <typename Char>
+const RecordLayout& LayoutByName(const std::basic_string<Char>& path)
+{
+    const RecordLayout* layout = std::begin(RecordLayouts);
+    while (!NameEndsIn(path, layout->nameSuffix))
+        ++layout;  // the last row's suffix "" ends every name
+    return *layout;
+}
+
+// What every row of RecordLayouts must hold to: the build stops on a row that breaks one.
+
+constexpr bool SameText(const char* a, const char* b)
+{
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+constexpr bool EndsWith(const char* text, const char* suffix)
+{
+    const std::size_t textLength = std::char_traits<char>::length(text);
+    const std::size_t suffixLength = std::char_traits<char>::length(suffix);
+    return suffixLength <= textLength && SameText(text + textLength - suffixLength, suffix);
+}
+
+// Only the last row matches every name, so that every name has a layout and every row can be chosen.
+constexpr bool LastRowAloneMatchesEveryName()
+{
+    const std::size_t rows = std::size(RecordLayouts);
+    for (std::size_t i = 0; i < rows; ++i)
+        if ((*RecordLayouts[i].nameSuffix == '\0') != (i == rows - 1))
+            return false;
+    return true;
+}
+
+// A name is matched after its a-z became A-Z: a suffix with a small letter, or beyond ASCII, never matches.
+constexpr bool SuffixesAreAsciiCapitals()
+{
+    for (const RecordLayout& layout : RecordLayouts)
+        for (const char* c = layout.nameSuffix; *c != '\0'; ++c)
+            if (*c < 0x20 || *c > 0x7E || (*c >= 'a' && *c <= 'z'))
+                return false;
+    return true;
+}
+
+// Whether `clash(later, earlier)` holds for any two rows.
+template <typename Clash>
+constexpr bool AnyTwoRows(Clash clash)
+{
+    const std::size_t rows = std::size(RecordLayouts);
+    for (std::size_t later = 0; later < rows; ++later)
+        for (std::size_t earlier = 0; earlier < later; ++earlier)
+            if (clash(RecordLayouts[later], RecordLayouts[earlier]))
+                return true;
+    return false;
+}
+
+// A row whose suffix ends in an earlier row's suffix would never be chosen.
+constexpr bool NoRowIsHiddenByAnEarlierOne()
+{
+    return !AnyTwoRows([](const RecordLayout& later, const RecordLayout& earlier) {
+        return EndsWith(later.nameSuffix, earlier.nameSuffix);
+    });
+}
+
+// The rewrite places the single blanks first: a run has at least one column of range 4 before it.
+constexpr bool EveryRunFollowsTheSingleBlanks()
+{
+    for (const RecordLayout& layout : RecordLayouts)
+        if (layout.ColumnsBeforeRun() <= RecordRanges::Range3End)
+            return false;
+    return true;
+}
+
+// Users and scripts tell layouts apart by their words and JSON names alone.
+constexpr bool NamesAndWordsAreDistinct()
+{
+    return !AnyTwoRows([](const RecordLayout& a, const RecordLayout& b) {
+        return SameText(a.name, b.name) || SameText(a.description, b.description) || SameText(a.jsonName, b.jsonName);
+    });
+}
+
+static_assert(LastRowAloneMatchesEveryName(), "the last layout, and only it, has the suffix \"\"");
+static_assert(SuffixesAreAsciiCapitals(), "a name suffix is written in ASCII capitals");
+static_assert(NoRowIsHiddenByAnEarlierOne(), "an earlier layout's suffix takes every name of a later one");
+static_assert(EveryRunFollowsTheSingleBlanks(), "a run goes before column 25 or a later one");
+static_assert(NamesAndWordsAreDistinct(), "each layout has a name, words and a JSON name of its own");
 
 }  // namespace
 
@@ -122,16 +216,15 @@ std::wstring ReportFileNameOf(const std::wstring& path) { return ReportNameOf(pa
 
 std::string ReportFileNameOf(const std::string& path) { return ReportNameOf(path, StartOfLastFourCharacters(path)); }
 
-RecordLayout RecordLayoutFor(const std::wstring& path) { return LayoutForLastFour(path); }
+const RecordLayout& RecordLayoutFor(const std::wstring& path) { return LayoutByName(path); }
 
-RecordLayout RecordLayoutFor(const std::string& path) { return LayoutForLastFour(path); }
+const RecordLayout& RecordLayoutFor(const std::string& path) { return LayoutByName(path); }
 
 // Each blank lands after the columns of its range that the line holds, shifted by the blanks before it.
-InsertedBlanks InsertedBlanksFor(unsigned long long length, RecordLayout layout)
+InsertedBlanks InsertedBlanksFor(unsigned long long length, const RecordLayout& layout)
 {
     auto heldUpTo = [length](unsigned long long column) { return length < column ? length : column; };
-    const unsigned long long runAfter = layout == RecordLayout::Column195 ? heldUpTo(RecordRanges::Range4End) : length;
     return {{heldUpTo(RecordRanges::Range1End), heldUpTo(RecordRanges::Range2End) + 1,
              heldUpTo(RecordRanges::Range3End) + 2},
-            runAfter + RecordRanges::SingleBlanks};
+            heldUpTo(layout.ColumnsBeforeRun()) + RecordRanges::SingleBlanks};
 }

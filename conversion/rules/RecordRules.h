@@ -1,16 +1,13 @@
 #ifndef JAROKONV_RECORD_RULES_H
 #define JAROKONV_RECORD_RULES_H
 
+#include "rules/RecordLayouts.h"
+
 #include <cstddef>
 #include <string>
 
 // Lines 1 to 8 of a report are copied unchanged; every later line is a data record and is rewritten.
 constexpr long long HeaderLineCount = 8;
-
-enum class RecordLayout {
-    EndPadded,  // names ending in ".AMB": the eight blanks end every record
-    Column195,  // every other name: the eight blanks go before column 195
-};
 
 // The report path with "_OLD" inserted before its last four characters (no search for a dot); when those
 // hold a folder separator, before the file name instead (w\ab gives w\_OLDab, not _OLDw\ab).
@@ -31,24 +28,10 @@ std::wstring ReportFileNameOf(const std::wstring& path);
 std::string ReportFileNameOf(const std::string& path);
 
 // The record layout that the name `path` selects (in place the backup's name, into a new file the input's):
-// EndPadded when the last four characters (as BackupFileName counts them), with a-z turned to A-Z
-// and nothing else changed, are ".AMB".
-RecordLayout RecordLayoutFor(const std::wstring& path);
-RecordLayout RecordLayoutFor(const std::string& path);
-
-// The columns of a record that the rewrite's blanks follow.
-struct RecordRanges {
-    // The last column of each range that a single blank follows.
-    static constexpr unsigned long long Range1End = 9;
-    static constexpr unsigned long long Range2End = 14;
-    static constexpr unsigned long long Range3End = 23;
-    // Column195 only: the run of eight blanks follows this column.
-    static constexpr unsigned long long Range4End = 194;
-    static constexpr std::size_t SingleBlanks = 3;  // one after each of ranges 1 to 3
-    static constexpr std::size_t RunOfBlanks = 8;
-    // How many characters the rewrite adds to every record: three single blanks and the run of eight.
-    static constexpr std::size_t AddedLength = SingleBlanks + RunOfBlanks;
-};
+// the first row of RecordLayouts whose suffix `path` ends in, with its a-z turned to A-Z and nothing else
+// changed (so ".AMB", ".amb" and ".Amb" select EndPadded, and every other name Column195).
+const RecordLayout& RecordLayoutFor(const std::wstring& path);
+const RecordLayout& RecordLayoutFor(const std::string& path);
 
 // Where the rewrite of a line of `length` characters puts its blanks, as 0-based positions in its output:
 // the three single blanks, and the first of the run of eight.
@@ -56,6 +39,6 @@ struct InsertedBlanks {
     unsigned long long singleBlanks[3];
     unsigned long long runStart;
 };
-InsertedBlanks InsertedBlanksFor(unsigned long long length, RecordLayout layout);
+InsertedBlanks InsertedBlanksFor(unsigned long long length, const RecordLayout& layout);
 
 #endif

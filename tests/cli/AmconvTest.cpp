@@ -62,9 +62,7 @@ TEST_P(AmconvSample, ConvertsInPlaceAndKeepsTheOriginalAsBackup)
 INSTANTIATE_TEST_SUITE_P(Samples, AmconvSample,
                          testing::Values(SampleCase{"MINTA01.AMB", "MINTA01_OLD.AMB", RecordLayout::EndPadded},
                                          SampleCase{"MINTA01.AM1", "MINTA01_OLD.AM1", RecordLayout::Column195}),
-                         [](const testing::TestParamInfo<SampleCase>& info) {
-                             return info.param.layout == RecordLayout::EndPadded ? "EndPadded" : "Column195";
-                         });
+                         [](const testing::TestParamInfo<SampleCase>& info) { return info.param.layout.name; });
 
 TEST(Amconv, NamesTheFileWithItsAccentsAsGiven)
 {

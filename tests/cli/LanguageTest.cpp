@@ -4,6 +4,7 @@
 #include "AmconvRun.h"
 #include "Messages.h"
 #include "ReportFixtures.h"
+#include "rules/RecordLayouts.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,25 @@ TEST(Catalogue, EveryEnglishMessageHasAHungarianOneWithTheSamePlaceholders)
             EXPECT_EQ(wanted.count("count"), 1u) << "a message with plural forms shows no {count}";
         }
     }
+}
+
+// A layout's words come from the conversion core in English; the catalogue must hold them, or a Hungarian
+// user would read them in English.
+TEST(Catalogue, HoldsTheWordsOfEveryRecordLayout)
+{
+    for (const RecordLayout& layout : RecordLayouts) {
+        SCOPED_TRACE(layout.name);
+        const CatalogueEntry* entry = CatalogueBegin();
+        while (entry != CatalogueEnd() &&
+               (entry->english[1] != nullptr || entry->english[0] != std::string(layout.description)))
+            ++entry;
+        ASSERT_NE(entry, CatalogueEnd()) << "no message \"" << layout.description << "\"";
+        UseLanguage(Language::Hungarian);
+        EXPECT_EQ(ToUtf8(TranslatedText(layout.description)), entry->hungarian[0]);
+        UseLanguage(Language::English);
+        EXPECT_EQ(ToUtf8(TranslatedText(layout.description)), layout.description);
+    }
+    EXPECT_EQ(ToUtf8(TranslatedText("words of no message")), "words of no message");
 }
 
 TEST(Catalogue, TextsFillTheirPlaceholdersAndCountsChooseTheForm)

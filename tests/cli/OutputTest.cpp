@@ -332,6 +332,39 @@ TEST(AmconvJson, AFileWhoseFlushFailedIsUndoneAndSaysWhereTheOriginalIs)
 }
 #endif
 
+// Each layout's words in --info's line, in both languages, and its name for scripts in --json.
+TEST(AmconvInfo, NamesEachLayoutInEitherLanguageAndForScripts)
+{
+    const struct {
+        const char* name;
+        const char* english;
+        const char* hungarian;
+        const char* json;
+    } cases[] = {
+        {"A.AMB", "blanks at the end", "szóközök a sor végén", "end"},
+        {"B.am1", "blanks before column 195", "szóközök a 195. oszlop előtt", "column-195"},
+    };
+    TempFolder folder;
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(PathIn(folder, c.name), sample);
+        const ProgramResult english = RunAmconv({"--lang=en", "--info", c.name}, folder);
+        EXPECT_EQ(english.exitStatus, 0);
+        EXPECT_NE(english.standardOutput.find(std::string(", ") + c.english + ", "), std::string::npos)
+            << english.standardOutput;
+        const ProgramResult hungarian = RunAmconv({"--lang=hu", "--info", c.name}, folder);
+        EXPECT_EQ(hungarian.exitStatus, 0);
+        EXPECT_NE(hungarian.standardOutput.find(std::string(", ") + c.hungarian + ", "), std::string::npos)
+            << hungarian.standardOutput;
+        const ProgramResult json = RunAmconv({"--json", "--info", c.name}, folder);
+        EXPECT_EQ(json.exitStatus, 0);
+        const std::vector<JsonLine> described = JsonLines(json.standardOutput);
+        ASSERT_EQ(described.size(), 1u);
+        EXPECT_EQ(described[0].Text("layout"), c.json);
+    }
+}
+
 TEST(AmconvQuiet, PrintsOnlyFailuresAndWarningsAndTheCountWhenSomethingFailed)
 {
     TempFolder folder;

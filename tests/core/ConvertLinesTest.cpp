@@ -46,15 +46,15 @@ TYPED_TEST(ConvertLines, RandomReportsInEveryBlockAndBufferSizeMatchTheReference
         std::string input = RandomReport(random, 40);
         if (report % 3 == 0)
             input += "no break at the end";
-        for (RecordLayout layout : {RecordLayout::EndPadded, RecordLayout::Column195}) {
+        for (const RecordLayout& layout : RecordLayouts) {
             const std::string expected = ReferenceConversion(input, layout);
             // Writer capacities around 254 + 11 + 2 = 267: a span that fits exactly, one byte short, ...
             for (std::size_t writerCapacity : {1u, 40u, 266u, 267u, 268u, 4096u})
                 for (std::size_t blockSize : {1u, 16u, 63u, 64u, 65u, 300u, 4096u})
                     ASSERT_EQ(ConvertInMemory<TypeParam>(input, layout, blockSize, SIZE_MAX, writerCapacity).output,
                               expected)
-                        << "report " << report << ", block " << blockSize << ", writer " << writerCapacity
-                        << (layout == RecordLayout::EndPadded ? ", end padded" : ", column 195");
+                        << "report " << report << ", block " << blockSize << ", writer " << writerCapacity << ", "
+                        << layout.name;
             EXPECT_EQ(ConvertInMemory<TypeParam>(input, layout, 4096, 5, 4096).output, expected)
                 << "report " << report << ", reads of 5";
         }

@@ -28,7 +28,7 @@ struct Checked {
     bool looksConverted;
 };
 
-Checked Check(const std::string& record, RecordLayout layout, std::size_t pieceSize)
+Checked Check(const std::string& record, const RecordLayout& layout, std::size_t pieceSize)
 {
     ConvertedRecordCheck<char> check(layout);
     check.BeginLine();
@@ -37,11 +37,9 @@ Checked Check(const std::string& record, RecordLayout layout, std::size_t pieceS
     return {check.Length(), check.LooksConverted()};
 }
 
-const char* Name(RecordLayout layout) { return layout == RecordLayout::EndPadded ? "EndPadded" : "Column195"; }
-
 TEST(ConvertedRecordCheck, EveryConvertedRecordAndNoneMissingOneBlank)
 {
-    for (RecordLayout layout : {RecordLayout::EndPadded, RecordLayout::Column195}) {
+    for (const RecordLayout& layout : RecordLayouts) {
         for (std::size_t length :
              {0u, 1u, 8u, 9u, 10u, 13u, 14u, 15u, 22u, 23u, 24u, 100u, 193u, 194u, 195u, 196u, 254u, 300u, 1000u}) {
             const std::string converted = ExpectedRecord(Original(length), layout);
@@ -50,7 +48,7 @@ TEST(ConvertedRecordCheck, EveryConvertedRecordAndNoneMissingOneBlank)
             for (unsigned long long i = 0; i < 8; ++i)
                 blanks.push_back(places.runStart + i);
             for (std::size_t pieceSize : {1u, 3u, 7u, 64u, 100000u}) {
-                SCOPED_TRACE(std::string(Name(layout)) + ", length " + std::to_string(length) + ", pieces of " +
+                SCOPED_TRACE(std::string(layout.name) + ", length " + std::to_string(length) + ", pieces of " +
                              std::to_string(pieceSize));
                 const Checked whole = Check(converted, layout, pieceSize);
                 EXPECT_EQ(whole.length, length + 11);

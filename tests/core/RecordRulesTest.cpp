@@ -3,6 +3,8 @@
 #include "rules/RecordRules.h"
 
 #include "ExpectedRecord.h"
+#include "RecordLayoutAssertions.h"
+#include "RecordLines.h"
 
 #include <gtest/gtest.h>
 
@@ -12,28 +14,6 @@
 namespace {
 
 std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
-
-// A line whose every column holds a character that tells its position, so a misplaced column shows.
-std::string NumberedLine(std::size_t length)
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string line;
-    for (std::size_t i = 0; i < length; ++i)
-        line += alphabet[i % (sizeof alphabet - 1)];
-    return line;
-}
-
-// A whole line rewritten as a run rewrites one that lies whole in its block; the tests below compare the
-// rewrite of pieces with it.
-template <typename Char>
-std::basic_string<Char> RewrittenLine(const std::basic_string<Char>& line, RecordLayout layout)
-{
-    std::basic_string<Char> out(line.size() + RecordRanges::AddedLength, Char());
-    RecordRewriter<Char> rewriter(layout);
-    const Char* end = rewriter.RewriteWholeLine(line.data(), line.size(), &out[0]);
-    out.resize(static_cast<std::size_t>(end - out.data()));
-    return out;
-}
 
 TEST(BackupFileName, InsertsOldBeforeTheLastFourCharacters)
 {
@@ -211,7 +191,7 @@ TEST(RecordRewriter, ExamplesOfTheRecordLayout)
     const std::string abcd = std::string(9, 'A') + std::string(5, 'B') + std::string(9, 'C') + "DDDD";
     const std::string converted =
         std::string(9, 'A') + " " + std::string(5, 'B') + " " + std::string(9, 'C') + " DDDD" + std::string(8, ' ');
-    for (RecordLayout layout : {RecordLayout::EndPadded, RecordLayout::Column195}) {
+    for (const RecordLayout& layout : RecordLayouts) {
         EXPECT_EQ(RewrittenLine(abcd, layout), converted);
         EXPECT_EQ(converted.size(), 38u);
         EXPECT_EQ(RewrittenLine(std::string(), layout), std::string(11, ' '));
@@ -223,7 +203,7 @@ TEST(RecordRewriter, ColumnBoundariesInBothLayouts)
 {
     const std::vector<std::size_t> lengths = {0,  1,  5,   8,   9,   10,  13,  14,  15,  22,  23,
                                               24, 25, 100, 193, 194, 195, 196, 254, 300, 1000};
-    for (RecordLayout layout : {RecordLayout::EndPadded, RecordLayout::Column195}) {
+    for (const RecordLayout& layout : RecordLayouts) {
         for (std::size_t length : lengths) {
             const std::string line = NumberedLine(length);
             const std::string out = RewrittenLine(line, layout);
@@ -236,7 +216,7 @@ TEST(RecordRewriter, ColumnBoundariesInBothLayouts)
 TEST(RecordRewriter, WhereTheBlanksStand)
 {
     const std::string line = NumberedLine(300);
-    for (RecordLayout layout : {RecordLayout::EndPadded, RecordLayout::Column195}) {
+    for (const RecordLayout& layout : RecordLayouts) {
         const std::string out = RewrittenLine(line, layout);
         // Output columns 10, 16 and 26 (1-based) are the single blanks; input 10, 15 and 24 move behind them.
         EXPECT_EQ(out[9], ' ');
@@ -268,7 +248,7 @@ TEST(RecordRewriter, LayoutsAgreeUpTo194CharactersAndPartAt195)
 
 TEST(InsertedBlanksFor, NamesExactlyTheBlanksTheRewriteInserts)
 {
-    for (RecordLayout layout : {RecordLayout::EndPadded, RecordLayout::Column195}) {
+    for (const RecordLayout& layout : RecordLayouts) {
         for (std::size_t length = 0; length <= 320; ++length) {
             const std::string out = RewrittenLine(NumberedLine(length), layout);
             const InsertedBlanks places = InsertedBlanksFor(length, layout);
@@ -280,8 +260,7 @@ TEST(InsertedBlanksFor, NamesExactlyTheBlanksTheRewriteInserts)
             std::string blanks = out;
             for (char& c : blanks)
                 c = c == ' ' ? ' ' : '-';
-            ASSERT_EQ(blanks, expected) << "length " << length
-                                        << (layout == RecordLayout::EndPadded ? ", EndPadded" : ", Column195");
+            ASSERT_EQ(blanks, expected) << "length " << length << ", " << layout.name;
         }
     }
 }
@@ -296,7 +275,7 @@ TEST(RecordRewriter, WideLinesCountUtf16Units)
 
 TEST(RecordRewriter, EveryTwoWaySplitGivesTheWholeLine)
 {
-    for (RecordLayout layout : {RecordLayout::EndPadded, RecordLayout::Column195}) {
+    for (const RecordLayout& layout : RecordLayouts) {
         for (std::size_t length : {0u, 9u, 23u, 194u, 195u, 260u}) {
             const std::string line = NumberedLine(length);
             const std::string whole = RewrittenLine(line, layout);
@@ -317,7 +296,7 @@ TEST(RecordRewriter, EveryTwoWaySplitGivesTheWholeLine)
 TEST(RecordRewriter, PiecesOfEverySizeGiveTheWholeLine)
 {
     const std::string line = NumberedLine(400);
-    for (RecordLayout layout : {RecordLayout::EndPadded, RecordLayout::Column195}) {
+    for (const RecordLayout& layout : RecordLayouts) {
         const std::string whole = RewrittenLine(line, layout);
         RecordRewriter<char> rewriter(layout);
         for (std::size_t piece = 1; piece <= line.size(); ++piece) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -25,7 +26,9 @@ void Require(bool condition)
 template <typename Scan>
 void CheckPipeline(const std::uint8_t* data, std::size_t size)
 {
-    const RecordLayout layout = data[0] & 1 ? RecordLayout::EndPadded : RecordLayout::Column195;
+    // Counted from the table's end, so that 0 (as in the seed "column195") is the layout of every other name.
+    const std::size_t layouts = std::size(RecordLayouts);
+    const RecordLayout& layout = RecordLayouts[layouts - 1 - data[0] % layouts];
     const std::size_t tinyBlock = 1 + data[1] % 64;
     const std::size_t tinyRead = 1 + data[2] % 64;
     const std::size_t tinyWriter = 1 + data[3] % 64;

@@ -10,27 +10,28 @@
 
 // Columns first..last (1-based) of `line`, as far as the line reaches; empty when it ends before `first`.
 template <class Char>
-std::basic_string<Char> ColumnsOf(const std::basic_string<Char>& line, std::size_t first, std::size_t last)
+std::basic_string<Char> ColumnsOf(const std::basic_string<Char>& line, unsigned long long first,
+                                  unsigned long long last)
 {
-    if (first > line.size())
+    const unsigned long long end = last < line.size() ? last : line.size();
+    if (first > end)
         return {};
-    return line.substr(first - 1, last - first + 1);
+    return line.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(end - first + 1));
 }
 
-// A record as its conversion must read: columns 1-9, 10-14, 15-23 each followed by a blank, then 24-194,
-// eight blanks and 195 to the end (Column195), or 24 to the end and eight blanks (EndPadded, names ending
-// in ".AMB"). A column is one `Char`: a byte, or a UTF-16 unit.
+// A record as its conversion must read: columns 1-9, 10-14, 15-23 each followed by a blank, then the
+// columns from 24 up to the layout's run, eight blanks, and the rest (nothing when the run ends the line):
+// for Column195 24-194, the blanks and 195 to the end; for EndPadded (names ending in ".AMB") 24 to the end
+// and the blanks. A column is one `Char`: a byte, or a UTF-16 unit.
 template <class Char>
-std::basic_string<Char> ExpectedRecord(const std::basic_string<Char>& line, RecordLayout layout)
+std::basic_string<Char> ExpectedRecord(const std::basic_string<Char>& line, const RecordLayout& layout)
 {
     const std::basic_string<Char> blank(1, Char(' '));
     const std::basic_string<Char> eightBlanks(8, Char(' '));
     const std::size_t end = line.size();
-    const std::basic_string<Char> head =
-        ColumnsOf(line, 1, 9) + blank + ColumnsOf(line, 10, 14) + blank + ColumnsOf(line, 15, 23) + blank;
-    if (layout == RecordLayout::EndPadded)
-        return head + ColumnsOf(line, 24, end) + eightBlanks;
-    return head + ColumnsOf(line, 24, 194) + eightBlanks + ColumnsOf(line, 195, end);
+    const unsigned long long run = layout.runBeforeColumn;
+    return ColumnsOf(line, 1, 9) + blank + ColumnsOf(line, 10, 14) + blank + ColumnsOf(line, 15, 23) + blank +
+           ColumnsOf(line, 24, run - 1) + eightBlanks + ColumnsOf(line, run, end);
 }
 
 #endif
