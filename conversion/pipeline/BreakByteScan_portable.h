@@ -11,7 +11,7 @@
 class PortableBreakByteScan {
 public:
     // Forgets what was found: the block now holds other bytes.
-    void Reset() { nextLineFeed_ = nextCarriageReturn_ = nextEndOfFileMark_ = nullptr; }
+    void Reset() { nextLineFeed_ = nextCarriageReturn_ = nextEndMark_ = nullptr; }
 
     // The first LF, CR or 0x1A in [position, end) of the current block, or `end`.
     const char* Next(const char* position, const char* end)
@@ -20,8 +20,8 @@ public:
         const char* carriageReturn = NextOf('\r', nextCarriageReturn_, position, end);
         if (carriageReturn < stop)
             stop = carriageReturn;
-        const char* endOfFileMark = NextOf(EndOfFileMark, nextEndOfFileMark_, position, end);
-        return endOfFileMark < stop ? endOfFileMark : stop;
+        const char* endMark = NextOf(EndMark, nextEndMark_, position, end);
+        return endMark < stop ? endMark : stop;
     }
 
 private:
@@ -38,7 +38,7 @@ private:
 
     const char* nextLineFeed_ = nullptr;
     const char* nextCarriageReturn_ = nullptr;
-    const char* nextEndOfFileMark_ = nullptr;
+    const char* nextEndMark_ = nullptr;
 };
 
 #endif

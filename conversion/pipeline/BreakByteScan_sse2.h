@@ -35,7 +35,7 @@ private:
                     return from + __builtin_ctz(mask);
             }
             for (; from != stretchEnd; ++from)
-                if (*from == '\n' || *from == '\r' || *from == EndOfFileMark)
+                if (*from == '\n' || *from == '\r' || *from == EndMark)
                     return from;
             if (from == to)
                 return to;
@@ -50,7 +50,7 @@ private:
     {
         const __m128i smallest =
             _mm_min_epu8(_mm_min_epu8(Load(at), Load(at + 16)), _mm_min_epu8(Load(at + 32), Load(at + 48)));
-        const __m128i atMostMark = _mm_cmpeq_epi8(_mm_min_epu8(smallest, _mm_set1_epi8(EndOfFileMark)), smallest);
+        const __m128i atMostMark = _mm_cmpeq_epi8(_mm_min_epu8(smallest, _mm_set1_epi8(EndMark)), smallest);
         return _mm_movemask_epi8(atMostMark) != 0;
     }
 
@@ -59,8 +59,8 @@ private:
     {
         const __m128i lineFeed = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
         const __m128i carriageReturn = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'));
-        const __m128i endOfFileMark = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(EndOfFileMark));
-        const __m128i special = _mm_or_si128(_mm_or_si128(lineFeed, carriageReturn), endOfFileMark);
+        const __m128i endMark = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(EndMark));
+        const __m128i special = _mm_or_si128(_mm_or_si128(lineFeed, carriageReturn), endMark);
         return static_cast<unsigned>(_mm_movemask_epi8(special));
     }
 

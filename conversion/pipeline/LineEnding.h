@@ -4,7 +4,7 @@
 #include <cstddef>
 
 // The end mark: a 0x1A at the start of a line ends the text, one inside a line ends the line.
-constexpr char EndOfFileMark = 0x1A;
+constexpr char EndMark = 0x1A;
 
 // What ended a line that LineReader::ReadLine took. A CR before 0x1A or before the end of the file belongs
 // to that break.

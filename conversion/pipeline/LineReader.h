@@ -30,7 +30,7 @@ public:
     {
         if (position_ == end_ && !Refill())
             return true;
-        return *position_ == EndOfFileMark;
+        return *position_ == EndMark;
     }
 
     // After AtEnd() returned true: whether the input stopped at a 0x1A (at Offset()) rather than at the
@@ -43,7 +43,7 @@ public:
     std::optional<std::uint64_t> EndMarkOffset() const
     {
         const char lastConsumed = position_ != buffer_ ? position_[-1] : lastByteOfEarlierBlocks_;
-        if (Offset() > 0 && lastConsumed == EndOfFileMark)
+        if (Offset() > 0 && lastConsumed == EndMark)
             return Offset() - 1;
         if (StoppedAtEndMark())
             return Offset();
@@ -80,7 +80,7 @@ public:
                 ++position_;
                 return {LineBreak::CarriageReturnLineFeed, loneCarriageReturns};
             }
-            if (*position_ == EndOfFileMark) {
+            if (*position_ == EndMark) {
                 ++position_;
                 return {LineBreak::EndMark, loneCarriageReturns + 1};
             }
@@ -98,7 +98,7 @@ public:
             return false;
         const char* next = stop + 1;
         if (*stop == '\r') {
-            if (next == end_ || (*next != '\n' && *next != EndOfFileMark))
+            if (next == end_ || (*next != '\n' && *next != EndMark))
                 return false;  // the CR's meaning depends on a byte not read yet, or it is a lone CR
             ++next;
         }
