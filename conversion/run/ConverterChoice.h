@@ -5,7 +5,7 @@
 #include "pipeline/LineReader.h"
 #include "pipeline/ByteStreams.h"
 #include "base/ProgressSink.h"
-#include "rules/RecordColumns.h"
+#include "rules/EncodedRecordLook.h"
 #include "rules/RecordRules.h"
 
 #include <memory>
@@ -20,6 +20,6 @@ void ConvertLinesInAnsiCodePage(LineReader<ByteSource>& reader, BufferedWriter<B
                                 ProgressSink& progress);
 
 // Counts a record's columns as the conversion counts them in this code page.
-std::unique_ptr<RecordColumns> RecordColumnsInAnsiCodePage(RecordLayout layout);
+std::unique_ptr<EncodedRecordLook> RecordColumnsInAnsiCodePage(RecordLayout layout);
 
 #endif

@@ -11,7 +11,7 @@
 namespace {
 
 // In a multi-byte code page: the UTF-16 units of the decoded record.
-class DecodedColumns final : public RecordColumns {
+class DecodedColumns final : public EncodedRecordLook {
 public:
     DecodedColumns(UINT codePage, RecordLayout layout) : decoder_(codePage), check_(layout) {}
     void BeginLine() override
@@ -29,12 +29,12 @@ public:
 
 private:
     struct DecodedTo {
-        ConvertedRecordCheck<wchar_t>& check;
+        RecordLook<wchar_t>& check;
         void operator()(const wchar_t* text, std::size_t count) const { check.Feed(text, count); }
     };
 
     MultiByteCodec decoder_;
-    ConvertedRecordCheck<wchar_t> check_;
+    RecordLook<wchar_t> check_;
 };
 
 }  // namespace
@@ -52,9 +52,9 @@ void ConvertLinesInAnsiCodePage(LineReader<ByteSource>& reader, BufferedWriter<B
     ReadLines(reader, converter, progress);
 }
 
-std::unique_ptr<RecordColumns> RecordColumnsInAnsiCodePage(RecordLayout layout)
+std::unique_ptr<EncodedRecordLook> RecordColumnsInAnsiCodePage(RecordLayout layout)
 {
     if (!IsSingleByteCodePage(StartupAnsiCodePage()))
         return std::make_unique<DecodedColumns>(StartupAnsiCodePage(), layout);
-    return std::make_unique<ByteColumns>(layout);
+    return std::make_unique<ByteRecordLook>(layout);
 }

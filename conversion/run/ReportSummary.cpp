@@ -11,7 +11,7 @@
 
 namespace {
 
-void CountRecord(const RecordColumns& check, ReportSummary& summary)
+void CountRecord(const EncodedRecordLook& check, ReportSummary& summary)
 {
     const unsigned long long length = check.Length();
     if (summary.records == 0 || length < summary.shortestRecord)
@@ -38,7 +38,7 @@ void CountLineEnding(const LineEnding& ending, ReportSummary& summary)
 // them in this system's code page, and every line's break.
 class SummarizedLines {
 public:
-    SummarizedLines(RecordColumns& columns, ReportSummary& summary) : columns_(columns), summary_(summary) {}
+    SummarizedLines(EncodedRecordLook& columns, ReportSummary& summary) : columns_(columns), summary_(summary) {}
 
     void BeginLine(bool isRecord)
     {
@@ -75,7 +75,7 @@ public:
     }
 
 private:
-    RecordColumns& columns_;
+    EncodedRecordLook& columns_;
     ReportSummary& summary_;
     bool isRecord_ = false;
     LineEnding lastEnding_{LineBreak::CarriageReturnLineFeed, 0};
@@ -86,7 +86,7 @@ private:
 // the file's end. A report of one huge record is then read no further than the block that settles it.
 class SummaryInput {
 public:
-    SummaryInput(InputFile& file, const RecordColumns& record, bool stopWhenSettled)
+    SummaryInput(InputFile& file, const EncodedRecordLook& record, bool stopWhenSettled)
         : file_(file), record_(record), stopWhenSettled_(stopWhenSettled)
     {
     }
@@ -100,7 +100,7 @@ public:
 
 private:
     InputFile& file_;
-    const RecordColumns& record_;
+    const EncodedRecordLook& record_;
     bool stopWhenSettled_;
 };
 
@@ -124,7 +124,7 @@ ReportSummary SummarizeOpenReport(InputFile& input, const NativeString& reportPa
     ReportSummary summary;
     summary.layout = RecordLayoutFor(reportPath);
     const bool toFirstUnconverted = extent == SummaryExtent::UntilARecordIsNotConverted;
-    const std::unique_ptr<RecordColumns> columns = RecordColumnsInAnsiCodePage(summary.layout);
+    const std::unique_ptr<EncodedRecordLook> columns = RecordColumnsInAnsiCodePage(summary.layout);
     SummaryInput source(input, *columns, toFirstUnconverted);
     LineReader<SummaryInput> reader = blocks.ReaderOf(source);
     SummarizedLines lines(*columns, summary);

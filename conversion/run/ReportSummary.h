@@ -19,7 +19,7 @@ struct ReportSummary {
     long long records = 0;
     long long convertedRecords = 0;         // records holding blanks at all eleven places the rewrite inserts them
     long long recordsShowingInsertion = 0;  // of those, records whose blanks stand where only a conversion puts
-                                            // them (see ConvertedRecordCheck::ShowsInsertion)
+                                            // them (see RecordLook::ShowsInsertion)
     unsigned long long shortestRecord = 0;  // lengths in columns, as the rewrite counts them
     unsigned long long longestRecord = 0;
     long long lineFeedBreaks = 0;                // lines ended by an LF without a CR before it

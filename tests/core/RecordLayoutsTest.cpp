@@ -2,7 +2,7 @@
 // oracle, whole and in pieces, narrow and wide; the names that select it; and the test of whether a record
 // looks converted, on its records and on those of every layout whose run stands elsewhere. A new row is
 // tested here without a line of its own.
-#include "rules/ConvertedRecordCheck.h"
+#include "rules/RecordLook.h"
 #include "rules/RecordLayouts.h"
 #include "rules/RecordRules.h"
 
@@ -38,11 +38,11 @@ std::size_t PastEveryRun() { return static_cast<std::size_t>(MostColumnsBeforeAR
 
 bool LooksConverted(const std::string& record, const RecordLayout& layout, std::size_t pieceSize)
 {
-    ConvertedRecordCheck<char> check(layout);
-    check.BeginLine();
+    RecordLook<char> look(layout);
+    look.BeginLine();
     for (std::size_t at = 0; at < record.size(); at += pieceSize)
-        check.Feed(record.data() + at, std::min(pieceSize, record.size() - at));
-    return check.LooksConverted();
+        look.Feed(record.data() + at, std::min(pieceSize, record.size() - at));
+    return look.LooksConverted();
 }
 
 class EveryLayout : public testing::TestWithParam<RecordLayout> {};

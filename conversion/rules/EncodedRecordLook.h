@@ -1,16 +1,16 @@
-#ifndef JAROKONV_RECORD_COLUMNS_H
-#define JAROKONV_RECORD_COLUMNS_H
+#ifndef JAROKONV_ENCODED_RECORD_LOOK_H
+#define JAROKONV_ENCODED_RECORD_LOOK_H
 
-#include "rules/ConvertedRecordCheck.h"
+#include "rules/RecordLook.h"
 #include "rules/RecordRules.h"
 
 #include <cstddef>
 
 // A record's bytes as the conversion sees its characters: how many columns it has and whether it looks
 // converted. How bytes become columns depends on the code page (see run/ConverterChoice.h).
-class RecordColumns {
+class EncodedRecordLook {
 public:
-    virtual ~RecordColumns() = default;
+    virtual ~EncodedRecordLook() = default;
     virtual void BeginLine() = 0;
     virtual void Feed(const char* data, std::size_t count) = 0;
     virtual void EndLine() = 0;
@@ -23,19 +23,19 @@ public:
 };
 
 // Where one byte is one character: POSIX and the single-byte code pages.
-class ByteColumns final : public RecordColumns {
+class ByteRecordLook final : public EncodedRecordLook {
 public:
-    explicit ByteColumns(RecordLayout layout) : check_(layout) {}
-    void BeginLine() override { check_.BeginLine(); }
-    void Feed(const char* data, std::size_t count) override { check_.Feed(data, count); }
+    explicit ByteRecordLook(RecordLayout layout) : look_(layout) {}
+    void BeginLine() override { look_.BeginLine(); }
+    void Feed(const char* data, std::size_t count) override { look_.Feed(data, count); }
     void EndLine() override {}
-    bool CannotLookConverted() const override { return check_.CannotLookConverted(); }
-    unsigned long long Length() const override { return check_.Length(); }
-    bool LooksConverted() const override { return check_.LooksConverted(); }
-    bool ShowsInsertion() const override { return check_.ShowsInsertion(); }
+    bool CannotLookConverted() const override { return look_.CannotLookConverted(); }
+    unsigned long long Length() const override { return look_.Length(); }
+    bool LooksConverted() const override { return look_.LooksConverted(); }
+    bool ShowsInsertion() const override { return look_.ShowsInsertion(); }
 
 private:
-    ConvertedRecordCheck<char> check_;
+    RecordLook<char> look_;
 };
 
 #endif

@@ -1,5 +1,5 @@
-#ifndef JAROKONV_CONVERTED_RECORD_CHECK_H
-#define JAROKONV_CONVERTED_RECORD_CHECK_H
+#ifndef JAROKONV_RECORD_LOOK_H
+#define JAROKONV_RECORD_LOOK_H
 
 #include "rules/RecordRules.h"
 
@@ -8,14 +8,14 @@
 
 // Tells whether a record already holds blanks at all eleven places where the rewrite inserts them, as a
 // record converted once does: a record of M columns is taken for the output of a line of M - 11.
-// The line arrives in pieces and any length costs the same memory: the check keeps the line's first
+// The line arrives in pieces and any length costs the same memory: it keeps the line's first
 // columns, which hold every place it asks about except a run at the end of a long record, and the number
 // of blanks the line ends in, which answers for that run (it is always the line's last eight columns).
 // Usage per record: BeginLine(); Feed(...) any number of times; then Length() and LooksConverted().
 template <typename Char>
-class ConvertedRecordCheck {
+class RecordLook {
 public:
-    explicit ConvertedRecordCheck(const RecordLayout& layout) : layout_(layout) {}
+    explicit RecordLook(const RecordLayout& layout) : layout_(layout) {}
 
     void BeginLine()
     {

@@ -1,6 +1,6 @@
 // Whether a record looks converted: every record the rewrite makes does, in whatever pieces it arrives,
 // and losing any one of its eleven blanks makes it not.
-#include "rules/ConvertedRecordCheck.h"
+#include "rules/RecordLook.h"
 
 #include "ExpectedRecord.h"
 #include "rules/RecordRules.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-// A line without blanks whose columns differ, so that only inserted blanks can satisfy the check.
+// A line without blanks whose columns differ, so that only inserted blanks can satisfy the look.
 std::string Original(std::size_t length)
 {
     std::string line;
@@ -23,21 +23,21 @@ std::string Original(std::size_t length)
     return line;
 }
 
-struct Checked {
+struct Look {
     unsigned long long length;
     bool looksConverted;
 };
 
-Checked Check(const std::string& record, const RecordLayout& layout, std::size_t pieceSize)
+Look LookInPieces(const std::string& record, const RecordLayout& layout, std::size_t pieceSize)
 {
-    ConvertedRecordCheck<char> check(layout);
-    check.BeginLine();
+    RecordLook<char> look(layout);
+    look.BeginLine();
     for (std::size_t at = 0; at < record.size(); at += pieceSize)
-        check.Feed(record.data() + at, std::min(pieceSize, record.size() - at));
-    return {check.Length(), check.LooksConverted()};
+        look.Feed(record.data() + at, std::min(pieceSize, record.size() - at));
+    return {look.Length(), look.LooksConverted()};
 }
 
-TEST(ConvertedRecordCheck, EveryConvertedRecordAndNoneMissingOneBlank)
+TEST(RecordLook, EveryConvertedRecordAndNoneMissingOneBlank)
 {
     for (const RecordLayout& layout : RecordLayouts) {
         for (std::size_t length :
@@ -50,34 +50,36 @@ TEST(ConvertedRecordCheck, EveryConvertedRecordAndNoneMissingOneBlank)
             for (std::size_t pieceSize : {1u, 3u, 7u, 64u, 100000u}) {
                 SCOPED_TRACE(std::string(layout.name) + ", length " + std::to_string(length) + ", pieces of " +
                              std::to_string(pieceSize));
-                const Checked whole = Check(converted, layout, pieceSize);
+                const Look whole = LookInPieces(converted, layout, pieceSize);
                 EXPECT_EQ(whole.length, length + 11);
                 EXPECT_TRUE(whole.looksConverted);
-                EXPECT_FALSE(Check(Original(length + 11), layout, pieceSize).looksConverted);
+                EXPECT_FALSE(LookInPieces(Original(length + 11), layout, pieceSize).looksConverted);
                 for (unsigned long long position : blanks) {
                     std::string damaged = converted;
                     damaged[position] = 'x';
-                    EXPECT_FALSE(Check(damaged, layout, pieceSize).looksConverted) << "no blank at " << position;
+                    EXPECT_FALSE(LookInPieces(damaged, layout, pieceSize).looksConverted) << "no blank at " << position;
                 }
             }
         }
     }
 }
 
-TEST(ConvertedRecordCheck, TheLayoutDecidesWhereTheRunMustStand)
+TEST(RecordLook, TheLayoutDecidesWhereTheRunMustStand)
 {
     // From 195 characters on the layouts put the run in different places: each record fits only its own.
     for (std::size_t length : {195u, 254u}) {
         const std::string line = Original(length);
-        EXPECT_FALSE(Check(ExpectedRecord(line, RecordLayout::EndPadded), RecordLayout::Column195, 64).looksConverted);
-        EXPECT_FALSE(Check(ExpectedRecord(line, RecordLayout::Column195), RecordLayout::EndPadded, 64).looksConverted);
+        EXPECT_FALSE(
+            LookInPieces(ExpectedRecord(line, RecordLayout::EndPadded), RecordLayout::Column195, 64).looksConverted);
+        EXPECT_FALSE(
+            LookInPieces(ExpectedRecord(line, RecordLayout::Column195), RecordLayout::EndPadded, 64).looksConverted);
     }
 }
 
-TEST(ConvertedRecordCheck, TooShortToHoldElevenBlanks)
+TEST(RecordLook, TooShortToHoldElevenBlanks)
 {
-    EXPECT_FALSE(Check(std::string(10, ' '), RecordLayout::EndPadded, 4).looksConverted);
-    EXPECT_TRUE(Check(std::string(11, ' '), RecordLayout::EndPadded, 4).looksConverted);
+    EXPECT_FALSE(LookInPieces(std::string(10, ' '), RecordLayout::EndPadded, 4).looksConverted);
+    EXPECT_TRUE(LookInPieces(std::string(11, ' '), RecordLayout::EndPadded, 4).looksConverted);
 }
 
 }  // namespace
