@@ -14,7 +14,7 @@
 
 namespace {
 
-// A line without blanks whose columns differ, so that only inserted blanks can satisfy the look.
+// A line without blanks whose columns differ, so that only inserted blanks can make it look converted.
 std::string Original(std::size_t length)
 {
     std::string line;
