@@ -29,9 +29,12 @@ void TakeLine(BasicLineReader<Source, Scan>& reader, Lines& lines, bool isRecord
 }
 
 // The single-byte converter takes a line that lies whole in the reader's block in one call, which is most
-// of the time cost of a run; a line across blocks or with a lone CR goes the ordinary way.
+// of the time cost of a run; a line across blocks or with a lone CR goes the ordinary way. Forced into the
+// read loop: GCC leaves it a call of its own once the rewrite reads its run's column from the layout's row,
+// which costs a run of short records about a tenth more instructions.
 template <typename Source, typename Scan, typename Output>
-void TakeLine(BasicLineReader<Source, Scan>& reader, ByteLineConverter<Output>& converter, bool isRecord)
+[[gnu::always_inline]] inline void TakeLine(BasicLineReader<Source, Scan>& reader, ByteLineConverter<Output>& converter,
+                                            bool isRecord)
 {
     const char* text = nullptr;
     std::size_t count = 0;
