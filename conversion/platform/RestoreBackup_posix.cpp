@@ -11,6 +11,7 @@
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
 #include "platform/FlushWatcher.h"
+#include "platform/PosixErrorCodes.h"
 #include "platform/PosixFileHelpers.h"
 
 #include <cerrno>
