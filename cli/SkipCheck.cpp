@@ -6,7 +6,7 @@
 #include "base/PathSeparators.h"
 #include "rules/RecordRules.h"
 #include "run/ReportSummary.h"
-#include "run/VerifyConversion.h"
+#include "run/VerifyReportFile.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "Messages.h"
 #include "platform/FileLayer.h"
 #include "rules/RecordRules.h"
-#include "run/VerifyConversion.h"
+#include "run/VerifyReportFile.h"
 
 #include <string>
 

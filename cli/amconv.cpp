@@ -17,7 +17,8 @@
 #include "rules/RecordRules.h"
 #include "run/ConvertReportFile.h"
 #include "run/ReportSummary.h"
-#include "run/VerifyConversion.h"
+#include "run/RestoreReportFile.h"
+#include "run/VerifyReportFile.h"
 #include "platform/FileLayer.h"
 
 #include <string>

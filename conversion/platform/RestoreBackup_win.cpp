@@ -1,6 +1,6 @@
 // Restoring a backup on Windows. Both files are opened once, with read and delete access and read sharing
 // only: from then on no other program can write, rename or delete either, and every step acts on those
-// handles, never on a name. The check reads through them; then the converted file is renamed aside to a
+// handles, never on a name. The comparison reads through them; then the converted file is renamed aside to a
 // temporary name in the folder, the backup renamed to the report's name, and the converted file deleted
 // through its handle. The original is under one of its two names at every moment, and a failure on the
 // way renames each back. ReplaceFileW is not used: it gives the replacement the replaced file's security
@@ -19,7 +19,7 @@
 
 namespace {
 
-// The report or its backup, held open from the check to the end, and known by its full path: every rename
+// The report or its backup, held open from the comparison to the end, and known by its full path: every rename
 // names a full path.
 class HeldFile final : public ByteSource {
 public:
@@ -104,11 +104,12 @@ void FlushFolderOf(const NativeString& reportPath)
 
 }  // namespace
 
-ConversionCheck RestoreBackup(const NativeString& reportPath, const NativeString& backupPath, const RestoreCheck& check)
+ConversionCheck RestoreBackup(const NativeString& reportPath, const NativeString& backupPath,
+                              const CompareBeforeRestore& compare)
 {
     HeldFile converted(reportPath);
     HeldFile original(backupPath);
-    const ConversionCheck result = check(original, original.Size(), converted);
+    const ConversionCheck result = compare(original, original.Size(), converted);
     if (!result.matches && !result.incomplete)
         return result;
 

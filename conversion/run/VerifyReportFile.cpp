@@ -1,16 +1,15 @@
-#include "run/VerifyConversion.h"
+#include "run/VerifyReportFile.h"
 
 #include "pipeline/BufferedWriter.h"
 #include "platform/FileLayer.h"
 #include "base/InOutError.h"
 #include "pipeline/LineReader.h"
 #include "base/ProgressFigures.h"
-#include "platform/RestoreBackup.h"
 #include "run/ConverterChoice.h"
 
 namespace {
 
-// Counts what the original yields, for the check that it held what its size promised.
+// Counts what the original yields, to find whether it held what its size promised.
 class CountedSource final : public ByteSource {
 public:
     explicit CountedSource(ByteSource& source) : source_(source) {}
@@ -29,9 +28,9 @@ private:
 
 }  // namespace
 
-ConversionCheck CheckConversion(ByteSource& original, std::uint64_t originalSize, ByteSource& converted,
-                                RecordLayout layout, ProgressSink& progress, RunBlocks& blocks,
-                                ConvertedFileComparison::Extent extent)
+ConversionCheck CompareConversion(ByteSource& original, std::uint64_t originalSize, ByteSource& converted,
+                                  RecordLayout layout, ProgressSink& progress, RunBlocks& blocks,
+                                  ConvertedFileComparison::Extent extent)
 {
     progress.SetMaximum(ProgressMaximumFor(originalSize));
     ConvertedFileComparison comparison(converted, RunBlocks::Size, extent);
@@ -68,8 +67,8 @@ ConversionCheck CompareOpenReportWithBackup(InputFile& converted, const NativeSt
     SourceFile<InputFile> convertedSource(converted);
     SourceFile<InputFile> originalSource(original);
     const ConversionCheck check =
-        CheckConversion(originalSource, original.Size(), convertedSource, RecordLayoutFor(backupPath), progress, blocks,
-                        ConvertedFileComparison::Extent::WholeConversion);
+        CompareConversion(originalSource, original.Size(), convertedSource, RecordLayoutFor(backupPath), progress,
+                          blocks, ConvertedFileComparison::Extent::WholeConversion);
     // A match is only as good as the two files were while they were read.
     converted.CheckUnchanged();
     original.CheckUnchanged();
@@ -96,33 +95,4 @@ BackupComparison CompareWithBackup(const NativeString& reportPath, ProgressSink&
                        : comparison.check.incomplete ? BackupState::Incomplete
                                                      : BackupState::Differs;
     return comparison;
-}
-
-ConversionCheck RestoreReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks)
-{
-    CheckPathLength(reportPath);
-    const NativeString backupPath = BackupFileName(reportPath);
-    // Nothing was written yet: the backup goes back as it is. Should a file come under the report's name
-    // meanwhile, the rename refuses to replace it.
-    if (!NameIsTaken(reportPath) && NameIsTaken(backupPath)) {
-        InputFile backup(backupPath);
-        backup.RenameNoReplace(reportPath);
-        // Done once the name is on stable storage; should that fail, the original is under the report's name
-        // all the same.
-        try {
-            backup.Flush();
-            backup.FlushFolder();
-        } catch (EInOutError& error) {
-            error.SetOriginalKeptAs(reportPath);
-            throw;
-        }
-        return ConversionCheck();
-    }
-    const RecordLayout layout = RecordLayoutFor(backupPath);
-    return RestoreBackup(
-        reportPath, backupPath,
-        [layout, &progress, &blocks](ByteSource& original, std::uint64_t originalSize, ByteSource& converted) {
-            return CheckConversion(original, originalSize, converted, layout, progress, blocks,
-                                   ConvertedFileComparison::Extent::WholeConversion);
-        });
 }

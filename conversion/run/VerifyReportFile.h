@@ -1,5 +1,5 @@
-#ifndef JAROKONV_VERIFY_CONVERSION_H
-#define JAROKONV_VERIFY_CONVERSION_H
+#ifndef JAROKONV_VERIFY_REPORT_FILE_H
+#define JAROKONV_VERIFY_REPORT_FILE_H
 
 #include "pipeline/ByteStreams.h"
 #include "pipeline/ConvertedFileComparison.h"
@@ -16,8 +16,8 @@
 // byte that differs. Progress is reported as a conversion reports it; the original is read and converted
 // through the caller's blocks. Fails with 100 when the original did not hold the bytes its size promised,
 // as a run does.
-// With the whole conversion compared, the check also tells an incomplete conversion (see ConversionCheck).
-ConversionCheck CheckConversion(
+// With the whole conversion compared, the comparison also tells an incomplete conversion (see ConversionCheck).
+ConversionCheck CompareConversion(
     ByteSource& original, std::uint64_t originalSize, ByteSource& converted, RecordLayout layout,
     ProgressSink& progress, RunBlocks& blocks,
     ConvertedFileComparison::Extent extent = ConvertedFileComparison::Extent::UntilADifference);
@@ -48,11 +48,5 @@ struct BackupComparison {
     ConversionCheck check;  // for Matches, Incomplete and Differs
 };
 BackupComparison CompareWithBackup(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks);
-
-// Puts the backup back under reportPath, only when that loses nothing: the report verifies against its
-// backup, or is an incomplete conversion of it (every byte it holds is in the backup), and is removed; or
-// the report is missing. Otherwise nothing is changed and the check says where they differ. The restored
-// file is the backup itself, renamed back, never over another file. Throws EInOutError as a conversion does.
-ConversionCheck RestoreReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks);
 
 #endif

@@ -11,7 +11,7 @@
 #include "RecordingSink.h"
 #include "run/ReportSummary.h"
 #include "TestFiles.h"
-#include "run/VerifyConversion.h"
+#include "run/VerifyReportFile.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,8 @@
 #include "ReferenceConversion.h"
 #include "ReportFixtures.h"
 #include "TestFiles.h"
-#include "run/VerifyConversion.h"
+#include "run/RestoreReportFile.h"
+#include "run/VerifyReportFile.h"
 
 #include <gtest/gtest.h>
 
@@ -363,7 +364,7 @@ TEST_F(VerifyRestore, AFileAnotherProgramHasOpenForWritingIsNotRestored)
 #ifdef _WIN32
 
 // On Windows the restore holds both files open so that no other program can move or replace them until it
-// is done: the stand-in's attempt during the check fails, and the restore completes.
+// is done: the stand-in's attempt during the comparison fails, and the restore completes.
 TEST_F(VerifyRestore, NoOtherProgramCanReplaceTheBackupWhileItIsHeld)
 {
     const std::string original = MakeReport(5, RecordLayout::EndPadded).original;
@@ -401,7 +402,7 @@ TEST_F(VerifyRestore, ANameWindowsWouldChangeIsRefused)
 
 #else
 
-TEST_F(VerifyRestore, ABackupReplacedAfterItWasCheckedIsNotRestored)
+TEST_F(VerifyRestore, ABackupReplacedAfterItWasComparedIsNotRestored)
 {
     const std::string original = MakeReport(5, RecordLayout::EndPadded).original;
     const NativeString report = Converted(NATIVE_TEXT("H.AMB"), original);
@@ -409,7 +410,8 @@ TEST_F(VerifyRestore, ABackupReplacedAfterItWasCheckedIsNotRestored)
     const NativeString intruder = folder.File(NATIVE_TEXT("intruder"));
     WriteBytes(intruder, "another program's file\r\n");
     const NativeString aside = folder.File(NATIVE_TEXT("original moved aside"));
-    // During the check, which reads the original through the file it opened: the name then holds another file.
+    // During the comparison, which reads the original through the file it opened: the name then holds another
+    // file.
     sink.onEvents = [&] {
         if (FileExists(intruder)) {
             ASSERT_EQ(rename(BackupFileName(report).c_str(), aside.c_str()), 0);
