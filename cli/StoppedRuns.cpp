@@ -35,7 +35,7 @@ NativeString StoppedRunText(const StoppedRun& state)
                 {{"file", report}, {"byte", Number(state.endsAt)}, {"size", Number(state.conversionSize)}});
 }
 
-StoppedRun IncompleteConversion(const NativeString& reportPath, const ConversionCheck& check)
+StoppedRun IncompleteConversion(const NativeString& reportPath, const ComparisonResult& check)
 {
     StoppedRun state;
     state.kind = StoppedRun::Kind::Incomplete;
@@ -86,5 +86,5 @@ void RefuseStoppedRun(const NativeString& path, bool compareWithBackup, Progress
         return;
     const BackupComparison comparison = CompareWithBackup(path, progress, blocks);
     if (comparison.state == BackupState::Incomplete)
-        throw StoppedRunError(IncompleteConversion(path, comparison.check));
+        throw StoppedRunError(IncompleteConversion(path, comparison.result));
 }

@@ -10,8 +10,8 @@
 
 // Compares the two open files, reading both through the sources given; what it finds decides whether the
 // converted one may go.
-using CompareBeforeRestore =
-    std::function<ConversionCheck(ByteSource& backup, std::uint64_t backupSize, ByteSource& converted)>;
+using RestoreComparison =
+    std::function<ComparisonResult(ByteSource& backup, std::uint64_t backupSize, ByteSource& converted)>;
 
 // Puts the backup at backupPath (a name in reportPath's folder) back under reportPath and removes the
 // converted file at reportPath, when `compare` finds on both files as they were opened a match, or an
@@ -22,7 +22,7 @@ using CompareBeforeRestore =
 // the two names; the converted file is removed only as the very file that was compared, unchanged since, and
 // any failure on the way puts both names back as they were. Throws EInOutError; when the original was not
 // left under the backup name, the error says where it is (OriginalKeptAs).
-ConversionCheck RestoreBackup(const NativeString& reportPath, const NativeString& backupPath,
-                              const CompareBeforeRestore& compare);
+ComparisonResult RestoreBackup(const NativeString& reportPath, const NativeString& backupPath,
+                               const RestoreComparison& compare);
 
 #endif

@@ -179,15 +179,15 @@ void RestoreWithoutSwap(int folder, const HeldFile& converted, const HeldFile& o
 
 }  // namespace
 
-ConversionCheck RestoreBackup(const NativeString& reportPath, const NativeString& backupPath,
-                              const CompareBeforeRestore& compare)
+ComparisonResult RestoreBackup(const NativeString& reportPath, const NativeString& backupPath,
+                               const RestoreComparison& compare)
 {
     const Descriptor folder(open(FolderPart(reportPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), reportPath);
     if (folder.Get() < 0)
         ThrowError(errno, reportPath);
     HeldFile converted(folder.Get(), reportPath);
     HeldFile original(folder.Get(), backupPath);
-    const ConversionCheck result = compare(original, original.Size(), converted);
+    const ComparisonResult result = compare(original, original.Size(), converted);
     if (!result.matches && !result.incomplete)
         return result;
 

@@ -104,12 +104,12 @@ void FlushFolderOf(const NativeString& reportPath)
 
 }  // namespace
 
-ConversionCheck RestoreBackup(const NativeString& reportPath, const NativeString& backupPath,
-                              const CompareBeforeRestore& compare)
+ComparisonResult RestoreBackup(const NativeString& reportPath, const NativeString& backupPath,
+                               const RestoreComparison& compare)
 {
     HeldFile converted(reportPath);
     HeldFile original(backupPath);
-    const ConversionCheck result = compare(original, original.Size(), converted);
+    const ComparisonResult result = compare(original, original.Size(), converted);
     if (!result.matches && !result.incomplete)
         return result;
 

@@ -6,7 +6,7 @@
 #include "rules/RecordRules.h"
 #include "run/VerifyReportFile.h"
 
-ConversionCheck RestoreReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks)
+ComparisonResult RestoreReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks)
 {
     CheckPathLength(reportPath);
     const NativeString backupPath = BackupFileName(reportPath);
@@ -24,13 +24,13 @@ ConversionCheck RestoreReportFile(const NativeString& reportPath, ProgressSink& 
             error.SetOriginalKeptAs(reportPath);
             throw;
         }
-        return ConversionCheck();
+        return ComparisonResult();
     }
     const RecordLayout layout = RecordLayoutFor(backupPath);
     return RestoreBackup(
         reportPath, backupPath,
         [layout, &progress, &blocks](ByteSource& original, std::uint64_t originalSize, ByteSource& converted) {
-            return CompareConversion(original, originalSize, converted, layout, progress, blocks,
-                                     ConvertedFileComparison::Extent::WholeConversion);
+            return CompareWithConversion(original, originalSize, converted, layout, progress, blocks,
+                                         ConvertedFileComparison::Extent::WholeConversion);
         });
 }

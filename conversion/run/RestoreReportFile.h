@@ -10,6 +10,6 @@
 // backup, or is an incomplete conversion of it (every byte it holds is in the backup), and is removed; or
 // the report is missing. Otherwise nothing is changed and the comparison says where they differ. The restored
 // file is the backup itself, renamed back, never over another file. Throws EInOutError as a conversion does.
-ConversionCheck RestoreReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks);
+ComparisonResult RestoreReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks);
 
 #endif

@@ -28,9 +28,9 @@ private:
 
 }  // namespace
 
-ConversionCheck CompareConversion(ByteSource& original, std::uint64_t originalSize, ByteSource& converted,
-                                  RecordLayout layout, ProgressSink& progress, RunBlocks& blocks,
-                                  ConvertedFileComparison::Extent extent)
+ComparisonResult CompareWithConversion(ByteSource& original, std::uint64_t originalSize, ByteSource& converted,
+                                       RecordLayout layout, ProgressSink& progress, RunBlocks& blocks,
+                                       ConvertedFileComparison::Extent extent)
 {
     progress.SetMaximum(ProgressMaximumFor(originalSize));
     ConvertedFileComparison comparison(converted, RunBlocks::Size, extent);
@@ -42,42 +42,42 @@ ConversionCheck CompareConversion(ByteSource& original, std::uint64_t originalSi
         writer.Flush();
         comparison.Finish();
     } catch (const ConvertedFileComparison::Differs&) {
-        return comparison.Check();
+        return comparison.Result();
     }
     // What follows an end mark is not converted, but counted all the same.
     if (reader.StoppedAtEndMark())
         blocks.ReadRest(counted);
     if (counted.BytesRead() != originalSize)
         throw EInOutError(ReadBeyondEndCode);
-    return comparison.Check();
+    return comparison.Result();
 }
 
-ConversionCheck VerifyReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks)
+ComparisonResult VerifyReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks)
 {
     CheckPathLength(reportPath);
     InputFile converted(reportPath);
     return CompareOpenReportWithBackup(converted, reportPath, progress, blocks);
 }
 
-ConversionCheck CompareOpenReportWithBackup(InputFile& converted, const NativeString& reportPath,
-                                            ProgressSink& progress, RunBlocks& blocks, MatchingPair pair)
+ComparisonResult CompareOpenReportWithBackup(InputFile& converted, const NativeString& reportPath,
+                                             ProgressSink& progress, RunBlocks& blocks, MatchingPair pair)
 {
     const NativeString backupPath = BackupFileName(reportPath);
     InputFile original(backupPath);
     SourceFile<InputFile> convertedSource(converted);
     SourceFile<InputFile> originalSource(original);
-    const ConversionCheck check =
-        CompareConversion(originalSource, original.Size(), convertedSource, RecordLayoutFor(backupPath), progress,
-                          blocks, ConvertedFileComparison::Extent::WholeConversion);
+    const ComparisonResult result =
+        CompareWithConversion(originalSource, original.Size(), convertedSource, RecordLayoutFor(backupPath), progress,
+                              blocks, ConvertedFileComparison::Extent::WholeConversion);
     // A match is only as good as the two files were while they were read.
     converted.CheckUnchanged();
     original.CheckUnchanged();
-    if (check.matches && pair == MatchingPair::PutOnStableStorage) {
+    if (result.matches && pair == MatchingPair::PutOnStableStorage) {
         converted.Flush();
         original.Flush();
         converted.FlushFolder();
     }
-    return check;
+    return result;
 }
 
 BackupComparison CompareWithBackup(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks)
@@ -90,9 +90,9 @@ BackupComparison CompareWithBackup(const NativeString& reportPath, ProgressSink&
         comparison.state = BackupState::ReportMissing;
         return comparison;
     }
-    comparison.check = VerifyReportFile(reportPath, progress, blocks);
-    comparison.state = comparison.check.matches      ? BackupState::Matches
-                       : comparison.check.incomplete ? BackupState::Incomplete
-                                                     : BackupState::Differs;
+    comparison.result = VerifyReportFile(reportPath, progress, blocks);
+    comparison.state = comparison.result.matches      ? BackupState::Matches
+                       : comparison.result.incomplete ? BackupState::Incomplete
+                                                      : BackupState::Differs;
     return comparison;
 }
