@@ -6,7 +6,7 @@
 #include "base/PathSeparators.h"
 #include "rules/RecordRules.h"
 #include "run/ReportSummary.h"
-#include "run/VerifyConversion.h"
+#include "run/VerifyReportFile.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ std::optional<SkipReason> ReasonToSkipByContent(InputFile& report, const NativeS
     NoProgress progress;
     if (NameIsTaken(BackupFileName(reportPath))) {
         // Passed over as done, the pair must be as durable as a conversion reported done.
-        const ConversionCheck check =
+        const ComparisonResult check =
             CompareOpenReportWithBackup(report, reportPath, progress, blocks, MatchingPair::PutOnStableStorage);
         if (check.matches)
             return SkipReason::ConvertedAlready;

@@ -4,7 +4,7 @@
 #include "Messages.h"
 #include "platform/FileLayer.h"
 #include "rules/RecordRules.h"
-#include "run/VerifyConversion.h"
+#include "run/VerifyReportFile.h"
 
 #include <string>
 
@@ -35,7 +35,7 @@ NativeString StoppedRunText(const StoppedRun& state)
                 {{"file", report}, {"byte", Number(state.endsAt)}, {"size", Number(state.conversionSize)}});
 }
 
-StoppedRun IncompleteConversion(const NativeString& reportPath, const ConversionCheck& check)
+StoppedRun IncompleteConversion(const NativeString& reportPath, const ComparisonResult& check)
 {
     StoppedRun state;
     state.kind = StoppedRun::Kind::Incomplete;
@@ -86,5 +86,5 @@ void RefuseStoppedRun(const NativeString& path, bool compareWithBackup, Progress
         return;
     const BackupComparison comparison = CompareWithBackup(path, progress, blocks);
     if (comparison.state == BackupState::Incomplete)
-        throw StoppedRunError(IncompleteConversion(path, comparison.check));
+        throw StoppedRunError(IncompleteConversion(path, comparison.result));
 }

@@ -40,7 +40,7 @@ private:
 NativeString StoppedRunText(const StoppedRun& state);
 
 // The state an incomplete conversion of `reportPath` is in.
-StoppedRun IncompleteConversion(const NativeString& reportPath, const ConversionCheck& check);
+StoppedRun IncompleteConversion(const NativeString& reportPath, const ComparisonResult& check);
 
 // The name --json gives the state ("incomplete-conversion", "report-missing", "backup-without-report").
 const char* StoppedRunKey(StoppedRun::Kind kind);

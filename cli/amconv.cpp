@@ -17,7 +17,8 @@
 #include "rules/RecordRules.h"
 #include "run/ConvertReportFile.h"
 #include "run/ReportSummary.h"
-#include "run/VerifyConversion.h"
+#include "run/RestoreReportFile.h"
+#include "run/VerifyReportFile.h"
 #include "platform/FileLayer.h"
 
 #include <string>
@@ -97,7 +98,7 @@ FileTask CheckTask(const NativeString& path, std::function<TaskOutcome(ProgressS
 
 // --verify's verdict on an exact beginning of the backup's conversion, what a stopped run leaves: a failure
 // of its own, with what to do.
-TaskOutcome IncompleteOutcome(const NativeString& path, const ConversionCheck& check)
+TaskOutcome IncompleteOutcome(const NativeString& path, const ComparisonResult& check)
 {
     const StoppedRun state = IncompleteConversion(path, check);
     TaskOutcome outcome(Outcome::Incomplete, Text(MessageId::Described, {{"file", PrintableName(path)},
@@ -129,7 +130,7 @@ std::vector<FileTask> VerifyTasks(const std::vector<NativeString>& names, bool f
             return SkippedBackup(path, blocks);
         return CheckTask(path, [path, &blocks](ProgressSink& progress) {
             RefuseStoppedRun(path, false, progress, blocks);
-            const ConversionCheck check = VerifyReportFile(path, progress, blocks);
+            const ComparisonResult check = VerifyReportFile(path, progress, blocks);
             const NativeString file = PrintableName(path);
             const NativeString backup = PrintableName(BackupFileName(path));
             if (check.incomplete)
@@ -158,7 +159,7 @@ std::vector<FileTask> RestoreTasks(const std::vector<NativeString>& names, bool 
             return SkippedBackup(name, blocks);
         const NativeString path = loneBackup ? ReportFileNameOf(name) : name;
         return CheckTask(path, [path, &blocks](ProgressSink& progress) {
-            const ConversionCheck check = RestoreReportFile(path, progress, blocks);
+            const ComparisonResult check = RestoreReportFile(path, progress, blocks);
             const NativeString file = PrintableName(path);
             if (check.matches || check.incomplete)
                 return TaskOutcome(Outcome::Restored, Text(MessageId::Restored, {{"file", file}}));

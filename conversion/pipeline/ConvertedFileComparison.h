@@ -10,7 +10,7 @@
 #include <memory>
 
 // How a file compares with the conversion of its original.
-struct ConversionCheck {
+struct ComparisonResult {
     bool matches = true;
     std::uint64_t firstDifference = 0;  // when not: the first byte that differs, counted from 0
     std::uint64_t line = 1;             // its line in the file, counted from 1 (one more than the LFs before it)
@@ -24,8 +24,8 @@ struct ConversionCheck {
 // The target of a conversion's writer in place of the output file: compares each block the conversion
 // produces with the next bytes of the file that should hold them, as they come, so that memory stays one
 // block for a file of any size. The first byte that differs (or the end of either) stops the run: Write
-// throws Differs, and Check() then tells where. Asked to compare the whole conversion, it goes on instead,
-// counting what the conversion produces and looking at what follows in the file, so that Check() can
+// throws Differs, and Result() then tells where. Asked to compare the whole conversion, it goes on instead,
+// counting what the conversion produces and looking at what follows in the file, so that Result() can
 // also tell an incomplete conversion.
 class ConvertedFileComparison final : public ByteSink {
 public:
@@ -70,14 +70,14 @@ public:
             onlyZerosAfter_ = ZerosFrom(0);
     }
 
-    ConversionCheck Check() const
+    ComparisonResult Result() const
     {
-        ConversionCheck check{!differs_, matched_, lineFeeds_ + 1};
+        ComparisonResult result{!differs_, matched_, lineFeeds_ + 1};
         if (extent_ == Extent::WholeConversion) {
-            check.conversionSize = produced_;
-            check.incomplete = differs_ && onlyZerosAfter_ && matched_ < produced_;
+            result.conversionSize = produced_;
+            result.incomplete = differs_ && onlyZerosAfter_ && matched_ < produced_;
         }
-        return check;
+        return result;
     }
 
 private:

@@ -18,108 +18,23 @@
 #include "base/PathSeparators.h"
 #include "base/Utf8Characters.h"
 #include "platform/FlushWatcher.h"
+#include "platform/PosixFileAccess.h"
 #include "platform/PosixFileHelpers.h"
 
 #include <cerrno>
 #include <cstdint>
-#include <csignal>
-#include <cstdio>   // renameat2
 #include <fcntl.h>  // sync_file_range
-#include <linux/capability.h>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/xattr.h>
 #include <unistd.h>
-
-int WindowsCodeFor(int error)
-{
-    switch (error) {
-    case ENOENT:
-        return FileNotFoundCode;
-    case ENOTDIR:
-        return PathNotFoundCode;
-    case ENAMETOOLONG:
-        return PathNotFoundCode;  // as for the path-length check
-    case EMFILE:
-    case ENFILE:
-        return TooManyOpenFilesCode;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-        return AccessDeniedCode;  // Windows refuses to open a folder as a file so
-    case EBADF:
-        return InvalidHandleCode;
-    case ENOMEM:
-        return NotEnoughMemoryCode;
-    case EXDEV:
-        return NotSameDeviceCode;
-    case EROFS:
-        return WriteProtectCode;
-    case ENXIO:
-    case ENODEV:
-        return DeviceNotExistCode;
-    case EBUSY:
-    case ETXTBSY:
-    case EWOULDBLOCK:
-        return SharingViolationCode;
-    case EINVAL:
-        return InvalidParameterCode;
-    case EPIPE:
-        return BrokenPipeCode;
-    case ENOSPC:
-    case EDQUOT:
-        return DiskFullCode;  // for the user a full quota is a full disk
-    case EEXIST:
-        return AlreadyExistsCode;
-    case EFBIG:
-        return FileTooLargeCode;
-    case ENOTSUP:
-        return NotSupportedCode;  // e.g. access control lists where none are kept
-    case EIO:
-        return IoDeviceCode;
-    case ELOOP:
-        return CannotResolveFileNameCode;
-    default:
-        return GeneralFailureCode;  // a device attached to the system is not functioning
-    }
-}
-
-void Descriptor::Close()
-{
-    if (value_ < 0)
-        throw EInOutError(FileNotOpenCode, path_);
-    const int closing = value_;
-    value_ = -1;
-    // Linux releases the descriptor even when close reports an error, so it is never closed twice.
-    if (close(closing) != 0 && errno != EINTR)
-        throw EInOutError(WindowsCodeFor(errno), path_);
-}
-
-std::string FolderPart(const NativeString& path)
-{
-    const std::size_t slash = LastSeparator(path);
-    return slash == NativeString::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
 
 namespace {
 
-[[noreturn]] void ThrowLastError(const NativeString& path) { throw EInOutError(WindowsCodeFor(errno), path); }
-
 // What Windows answers for anything that is not a file it can convert: access denied.
 [[noreturn]] void RefuseAsNotARegularFile(const NativeString& path) { throw EInOutError(AccessDeniedCode, path); }
-
-struct stat StatusOf(const Descriptor& file)
-{
-    struct stat status;
-    if (fstat(file.Get(), &status) != 0)
-        ThrowLastError(file.Path());
-    return status;
-}
 
 bool SameFile(const struct stat& one, const struct stat& other)
 {
@@ -232,174 +147,11 @@ bool StillNamed(const Place& place, const struct stat& status, bool throughLink 
            SameFile(named, status);
 }
 
-bool NoReplaceUnsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
-
 void MoveNoReplace(const Place& from, const Place& to, const NativeString& path)
 {
     errno = RenameNoReplaceAt(from.folder->Get(), from.name, to.folder->Get(), to.name);
     if (errno != 0)
         ThrowLastError(path);
-}
-
-}  // namespace
-
-int RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to)
-{
-    if (renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (!NoReplaceUnsupported(errno))
-        return errno;
-    // link refuses an existing target just as RENAME_NOREPLACE does.
-    if (linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0)
-        return errno;
-    if (unlinkat(fromFolder, from.c_str(), 0) != 0) {
-        const int error = errno;
-        unlinkat(toFolder, to.c_str(), 0);
-        return error;
-    }
-    return 0;
-}
-
-// A broken lease is found by asking (F_GETLEASE), never through a signal: the default one, SIGIO, would end
-// the whole process. So the lease's signal is SIGURG, which is ignored unless a program asks for it, and
-// once the lease is held no signal is sent at all (no owner).
-bool TakeReadLease(int descriptor, const NativeString& path)
-{
-    if (fcntl(descriptor, F_SETSIG, SIGURG) != 0)
-        return false;
-    if (fcntl(descriptor, F_SETLEASE, F_RDLCK) != 0) {
-        if (errno == EAGAIN)
-            throw EInOutError(SharingViolationCode, path);
-        return false;
-    }
-    if (fcntl(descriptor, F_SETOWN, 0) != 0) {
-        fcntl(descriptor, F_SETLEASE, F_UNLCK);
-        return false;
-    }
-    return true;
-}
-
-namespace {
-
-// Whether this process may give a file to another user (root, or the capability alone).
-bool MayGiveFilesAway()
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    return syscall(SYS_capget, &header, data) == 0 && (data[0].effective & (1u << CAP_CHOWN)) != 0;
-}
-
-const char AccessListName[] = "system.posix_acl_access";
-
-bool AttributesUnsupported(int error) { return error == ENOTSUP || error == ENOSYS; }
-
-// The value of a file's extended attribute; nothing when it has none, or its file system keeps none.
-std::optional<std::string> AttributeOf(const Descriptor& file, const char* name)
-{
-    for (;;) {
-        const ssize_t size = fgetxattr(file.Get(), name, nullptr, 0);
-        if (size < 0) {
-            if (errno == ENODATA || AttributesUnsupported(errno))
-                return std::nullopt;
-            ThrowLastError(file.Path());
-        }
-        std::string value(static_cast<std::size_t>(size), '\0');
-        const ssize_t read = fgetxattr(file.Get(), name, &value[0], value.size());
-        if (read >= 0) {
-            value.resize(static_cast<std::size_t>(read));
-            return value;
-        }
-        if (errno != ERANGE)  // grown meanwhile: ask again
-            ThrowLastError(file.Path());
-    }
-}
-
-// The names of a file's extended attributes, each ended by a NUL.
-std::string AttributeNames(const Descriptor& file)
-{
-    for (;;) {
-        const ssize_t size = flistxattr(file.Get(), nullptr, 0);
-        if (size < 0) {
-            if (AttributesUnsupported(errno))
-                return std::string();
-            ThrowLastError(file.Path());
-        }
-        if (size == 0)
-            return std::string();
-        std::string names(static_cast<std::size_t>(size), '\0');
-        const ssize_t read = flistxattr(file.Get(), &names[0], names.size());
-        if (read >= 0) {
-            names.resize(static_cast<std::size_t>(read));
-            return names;
-        }
-        if (errno != ERANGE)
-            ThrowLastError(file.Path());
-    }
-}
-
-void SetAttribute(const Descriptor& file, const std::string& name, const std::string& value)
-{
-    if (fsetxattr(file.Get(), name.c_str(), value.data(), value.size(), 0) != 0)
-        ThrowLastError(file.Path());
-}
-
-// An access control list as the system stores it: a 4-byte version, then 8-byte entries of a 16-bit tag,
-// 16-bit permissions and a 32-bit id, little-endian. Takes every right from the entry of the file's own
-// group, for a file whose group is not the original's.
-void TakeOwningGroupRights(std::string& accessList)
-{
-    const unsigned owningGroupTag = 0x04;
-    for (std::size_t entry = 4; entry + 8 <= accessList.size(); entry += 8) {
-        const unsigned tag = static_cast<unsigned char>(accessList[entry]) |
-                             static_cast<unsigned>(static_cast<unsigned char>(accessList[entry + 1])) << 8;
-        if (tag == owningGroupTag)
-            accessList[entry + 2] = accessList[entry + 3] = '\0';
-    }
-}
-
-// Gives a new file what its original allows, before the first byte is written: owner and group where this
-// process may, then the access control list, or the permission bits where the original has none, and the
-// user attributes. Group rights only when the group is the original's, so that the file never opens to
-// users the original kept out; nothing from the folder's default list, which the system added at creation.
-// The file was created 0600, and a default list's entries are masked by that, so it is never wider than
-// the original, even for a moment. Returns the file's status as its owner and group were set.
-struct stat GiveAccessOf(const Descriptor& original, const struct stat& originalStatus, const Descriptor& file,
-                         bool ownerMayChange)
-{
-    // Only root may give a file away; anyone may choose one of their own groups. Refusals are expected.
-    if (fchown(file.Get(), originalStatus.st_uid, originalStatus.st_gid) != 0 &&
-        fchown(file.Get(), static_cast<uid_t>(-1), originalStatus.st_gid) != 0) {
-        // Neither was allowed: the file keeps this process's group, and its group bits go below.
-    }
-    const struct stat status = StatusOf(file);
-    if (status.st_uid != originalStatus.st_uid && !ownerMayChange)
-        throw EInOutError(InvalidOwnerCode, file.Path());
-    const bool groupKept = status.st_gid == originalStatus.st_gid;
-
-    std::optional<std::string> accessList = AttributeOf(original, AccessListName);
-    if (accessList) {
-        if (!groupKept)
-            TakeOwningGroupRights(*accessList);
-        SetAttribute(file, AccessListName, *accessList);  // sets the permission bits to match
-    } else {
-        if (fremovexattr(file.Get(), AccessListName) != 0 && errno != ENODATA && !AttributesUnsupported(errno))
-            ThrowLastError(file.Path());
-        mode_t mode = originalStatus.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
-        if (!groupKept)
-            mode &= ~S_IRWXG;
-        // A file system without permission bits (FAT) refuses; the file then keeps its narrow creation mode.
-        static_cast<void>(fchmod(file.Get(), mode));
-    }
-
-    const std::string names = AttributeNames(original);
-    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
-        const std::string name = names.c_str() + at;
-        if (name.compare(0, 5, "user.") != 0)
-            continue;
-        if (const std::optional<std::string> value = AttributeOf(original, name.c_str()))
-            SetAttribute(file, name, *value);
-    }
-    return status;
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
 #include "platform/FlushWatcher.h"
+#include "platform/WindowsFileHelpers.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <windows.h>
 
@@ -32,86 +32,7 @@ static_assert(FileNotFoundCode == ERROR_FILE_NOT_FOUND && PathNotFoundCode == ER
 
 namespace {
 
-[[noreturn]] void ThrowLastError(const NativeString& path)
-{
-    throw EInOutError(static_cast<int>(GetLastError()), path);
-}
-
-// A handle that is closed when it goes out of scope, so a run that stops early leaves nothing open.
-class Handle {
-public:
-    Handle(HANDLE value, const NativeString& path) : value_(value), path_(path) {}
-    ~Handle()
-    {
-        if (value_ != INVALID_HANDLE_VALUE)
-            CloseHandle(value_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-
-    HANDLE Get() const { return value_; }
-    const NativeString& Path() const { return path_; }
-    void SetPath(const NativeString& path) { path_ = path; }
-
-    void Close()
-    {
-        if (value_ == INVALID_HANDLE_VALUE)
-            throw EInOutError(FileNotOpenCode, path_);
-        const HANDLE closing = value_;
-        value_ = INVALID_HANDLE_VALUE;
-        if (!CloseHandle(closing))
-            ThrowLastError(path_);
-    }
-
-private:
-    HANDLE value_;
-    NativeString path_;
-};
-
-// What Windows answers for anything that is not a file it can convert: access denied.
-[[noreturn]] void RefuseAsNotARegularFile(const NativeString& path) { throw EInOutError(AccessDeniedCode, path); }
-
 bool EndsInSeparator(const NativeString& path) { return !path.empty() && IsFolderSeparator(path.back()); }
-
-// Windows drops dots and blanks at the end of a name when it opens a file: "A.AMB." would open A.AMB, and
-// the layout and the backup name would be taken from a name that is not the file's.
-void RefuseNameWindowsChanges(const NativeString& path)
-{
-    if (!path.empty() && (path.back() == L'.' || path.back() == L' '))
-        throw EInOutError(InvalidNameCode, path);
-}
-
-BY_HANDLE_FILE_INFORMATION InformationOf(const Handle& file)
-{
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(file.Get(), &information))
-        ThrowLastError(file.Path());
-    return information;
-}
-
-// A disk file that is no folder; anything else (a device, a pipe, a console) is refused.
-void RequireRegularFile(const Handle& file)
-{
-    if (GetFileType(file.Get()) != FILE_TYPE_DISK ||
-        (InformationOf(file).dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        RefuseAsNotARegularFile(file.Path());
-}
-
-std::unique_ptr<Handle> Open(const NativeString& path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
-{
-    auto opened =
-        std::make_unique<Handle>(CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr), path);
-    if (opened->Get() == INVALID_HANDLE_VALUE)
-        ThrowLastError(path);
-    return opened;
-}
-
-// ReadFile and WriteFile take a DWORD count; a run never asks for more than this at once.
-DWORD ClampedCount(std::size_t count)
-{
-    const std::size_t largest = 1u << 30;
-    return static_cast<DWORD>(count < largest ? count : largest);
-}
 
 }  // namespace
 
@@ -147,8 +68,8 @@ void RequireRegularFileAt(const NativeString& path)
     if (EndsInSeparator(path))
         RefuseAsNotARegularFile(path);
     const std::unique_ptr<Handle> file =
-        Open(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
-             FILE_FLAG_BACKUP_SEMANTICS);
+        OpenHandle(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                   FILE_FLAG_BACKUP_SEMANTICS);
     RequireRegularFile(*file);
 }
 
@@ -175,40 +96,6 @@ std::unique_ptr<Handle> OpenRegularFileForReading(const NativeString& path, DWOR
     return opened;
 }
 
-// FILE_RENAME_INFO followed by the new name: the structure's size and the name's offset differ between
-// 32-bit and 64-bit Windows (4 and 8 byte handles), so both come from the compiler, never from numbers.
-static_assert(offsetof(FILE_RENAME_INFO, FileName) == (sizeof(void*) == 8 ? 20 : 12),
-              "FILE_RENAME_INFO is not laid out as Windows expects");
-
-std::unique_ptr<FILE_RENAME_INFO, void (*)(FILE_RENAME_INFO*)> RenameInfo(const NativeString& fullPath, DWORD& size)
-{
-    const std::size_t nameBytes = fullPath.size() * sizeof(wchar_t);
-    size = static_cast<DWORD>(offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t));
-    // operator new aligns for any type, the handle in the structure included.
-    auto* info = static_cast<FILE_RENAME_INFO*>(::operator new(size));
-    std::memset(info, 0, size);
-    info->ReplaceIfExists = FALSE;  // never replace: a taken name fails with AlreadyExistsCode
-    info->RootDirectory = nullptr;
-    info->FileNameLength = static_cast<DWORD>(nameBytes);
-    std::memcpy(info->FileName, fullPath.c_str(), nameBytes);
-    return {info, [](FILE_RENAME_INFO* renameInfo) { ::operator delete(renameInfo); }};
-}
-
-// The full path of a name, as CreateFileW would resolve it: a rename by handle takes a relative name from
-// the current folder, and only a full path says which folder is meant.
-NativeString FullPath(const NativeString& path)
-{
-    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0)
-        ThrowLastError(path);
-    std::wstring full(needed, L'\0');
-    const DWORD length = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
-    if (length == 0 || length >= needed)
-        ThrowLastError(path);
-    full.resize(length);
-    return full;
-}
-
 }  // namespace
 
 InputFile::InputFile(const NativeString& path) : impl_(std::make_unique<Impl>())
@@ -224,10 +111,8 @@ void InputFile::RenameNoReplace(const NativeString& newPath)
     Handle& file = *impl_->file;
     if (impl_->renameRefusal != 0)
         throw EInOutError(static_cast<int>(impl_->renameRefusal), file.Path());
-    DWORD size = 0;
-    const auto info = RenameInfo(FullPath(newPath), size);
-    if (!SetFileInformationByHandle(file.Get(), FileRenameInfo, info.get(), size))
-        ThrowLastError(file.Path());
+    if (const DWORD error = RenameByHandle(file, FullPath(newPath)))
+        throw EInOutError(static_cast<int>(error), file.Path());
     file.SetPath(newPath);
 }
 
@@ -293,7 +178,7 @@ std::unique_ptr<Handle> CreateOutput(const NativeString& path, bool& deletable)
     if (!deletable) {
         if (GetLastError() != ERROR_ACCESS_DENIED)
             ThrowLastError(path);
-        file = Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, flags);
+        file = OpenHandle(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, flags);
     }
     const DWORD type = GetFileType(file->Get());
     if (type == FILE_TYPE_UNKNOWN)
@@ -355,11 +240,8 @@ void OutputFile::CheckStillNamed() const {}
 bool OutputFile::Discard() noexcept
 {
     bool deleted = false;
-    if (impl_->file->Get() != INVALID_HANDLE_VALUE && impl_->deletable) {
-        FILE_DISPOSITION_INFO info = {};
-        info.DeleteFile = TRUE;
-        deleted = SetFileInformationByHandle(impl_->file->Get(), FileDispositionInfo, &info, sizeof info) != 0;
-    }
+    if (impl_->file->Get() != INVALID_HANDLE_VALUE && impl_->deletable)
+        deleted = MarkForDeletion(*impl_->file) == 0;
     try {
         if (impl_->file->Get() != INVALID_HANDLE_VALUE)
             impl_->file->Close();

@@ -5,9 +5,13 @@
 
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
-// What the POSIX file layer shares with restoring a backup.
+// What the POSIX file layer shares with restoring a backup, and with giving a new file its original's access.
+
+// Throws EInOutError with the Windows code of errno (see PosixErrorCodes.h).
+[[noreturn]] void ThrowLastError(const NativeString& path);
 
 // An open descriptor that is closed when it goes out of scope, so a run that stops early leaves nothing open.
 class Descriptor {
@@ -31,6 +35,9 @@ private:
     NativeString path_;
 };
 
+// The status of an open file; throws what fstat meets.
+struct stat StatusOf(const Descriptor& file);
+
 inline bool SameTime(const struct timespec& one, const struct timespec& other)
 {
     return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
@@ -38,9 +45,6 @@ inline bool SameTime(const struct timespec& one, const struct timespec& other)
 
 // The folder part of a path: "." for a bare name, "/" for a name in the root.
 std::string FolderPart(const NativeString& path);
-
-// The Windows error code of the same meaning as an errno value, which the messages and callers expect.
-int WindowsCodeFor(int error);
 
 // Renames `from` in `fromFolder` to `to` in `toFolder`, never replacing a file at `to`: renameat2 with
 // RENAME_NOREPLACE, or link and unlink where the file system lacks it. Returns 0, or the errno value.

@@ -1,16 +1,17 @@
 // Restoring a backup on POSIX. Both names are reached through their folder's descriptor, never through a
 // link. The two names are swapped in one step (renameat2 RENAME_EXCHANGE), so the original is under one
 // of them at every moment; the converted file, then under the backup name, is removed only once both names
-// are seen to hold the very files that were checked, unchanged. Where the file system cannot swap (FUSE,
+// are seen to hold the very files that were compared, unchanged. Where the file system cannot swap (FUSE,
 // ntfs-3g), the converted file goes aside under a new name of its own first and the backup is renamed
 // back without replacing: the original is still under one of its two names at every moment, and nothing
-// is removed that was not seen to be the checked file.
+// is removed that was not seen to be the compared file.
 // The restore is done once the restored file and the folder are on stable storage.
 #include "platform/RestoreBackup.h"
 
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
 #include "platform/FlushWatcher.h"
+#include "platform/PosixErrorCodes.h"
 #include "platform/PosixFileHelpers.h"
 
 #include <cerrno>
@@ -24,7 +25,7 @@ namespace {
 
 [[noreturn]] void ThrowError(int error, const NativeString& path) { throw EInOutError(WindowsCodeFor(error), path); }
 
-// The report or its backup, held open from the check to the end. Its name in the folder and what the
+// The report or its backup, held open from the comparison to the end. Its name in the folder and what the
 // file was like when it was opened decide later whether the name still holds it, unchanged.
 class HeldFile final : public ByteSource {
 public:
@@ -154,11 +155,11 @@ void RestoreWithoutSwap(int folder, const HeldFile& converted, const HeldFile& o
     if (converted.IsNamed(folder, aside)) {
         const int error = RenameNoReplaceAt(folder, original.Name(), folder, converted.Name());
         if (error == 0) {
-            const bool asChecked = original.IsNamed(folder, converted.Name()) && converted.IsNamed(folder, aside) &&
-                                   converted.Unchanged(false) && original.Unchanged(false);
-            if (asChecked && unlinkat(folder, aside.c_str(), 0) == 0)
+            const bool asCompared = original.IsNamed(folder, converted.Name()) && converted.IsNamed(folder, aside) &&
+                                    converted.Unchanged(false) && original.Unchanged(false);
+            if (asCompared && unlinkat(folder, aside.c_str(), 0) == 0)
                 return;
-            failure = EInOutError(asChecked ? WindowsCodeFor(errno) : SharingViolationCode, reportPath);
+            failure = EInOutError(asCompared ? WindowsCodeFor(errno) : SharingViolationCode, reportPath);
             // The original goes back to the backup name, as it was.
             if (!Moved(folder, converted.Name(), original.Name())) {
                 failure.SetOriginalKeptAs(reportPath);
@@ -178,18 +179,19 @@ void RestoreWithoutSwap(int folder, const HeldFile& converted, const HeldFile& o
 
 }  // namespace
 
-ConversionCheck RestoreBackup(const NativeString& reportPath, const NativeString& backupPath, const RestoreCheck& check)
+ComparisonResult RestoreBackup(const NativeString& reportPath, const NativeString& backupPath,
+                               const RestoreComparison& compare)
 {
     const Descriptor folder(open(FolderPart(reportPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), reportPath);
     if (folder.Get() < 0)
         ThrowError(errno, reportPath);
     HeldFile converted(folder.Get(), reportPath);
     HeldFile original(folder.Get(), backupPath);
-    const ConversionCheck result = check(original, original.Size(), converted);
+    const ComparisonResult result = compare(original, original.Size(), converted);
     if (!result.matches && !result.incomplete)
         return result;
 
-    // Another program may have moved, replaced or written either since they were checked.
+    // Another program may have moved, replaced or written either since they were compared.
     if (!converted.IsNamed(folder.Get(), converted.Name()) || !original.IsNamed(folder.Get(), original.Name()) ||
         !converted.Unchanged(true) || !original.Unchanged(true))
         throw EInOutError(SharingViolationCode, reportPath);
@@ -200,16 +202,16 @@ ConversionCheck RestoreBackup(const NativeString& reportPath, const NativeString
         FlushRestored(original, folder, reportPath);
         return result;
     }
-    // Between the check and the swap is a moment no check can close: look again, and swap back when
+    // Between the comparison and the swap is a moment no look can close: look again, and swap back when
     // another program acted in it, so that each name again holds what it held.
-    const bool asChecked = original.IsNamed(folder.Get(), converted.Name()) &&
-                           converted.IsNamed(folder.Get(), original.Name()) && converted.Unchanged(false) &&
-                           original.Unchanged(false);
-    if (asChecked && unlinkat(folder.Get(), original.Name().c_str(), 0) == 0) {
+    const bool asCompared = original.IsNamed(folder.Get(), converted.Name()) &&
+                            converted.IsNamed(folder.Get(), original.Name()) && converted.Unchanged(false) &&
+                            original.Unchanged(false);
+    if (asCompared && unlinkat(folder.Get(), original.Name().c_str(), 0) == 0) {
         FlushRestored(original, folder, reportPath);
         return result;
     }
-    EInOutError failure(asChecked ? WindowsCodeFor(errno) : SharingViolationCode, reportPath);
+    EInOutError failure(asCompared ? WindowsCodeFor(errno) : SharingViolationCode, reportPath);
     if (!SwapNames(folder.Get(), converted.Name(), original.Name()) && original.IsNamed(folder.Get(), converted.Name()))
         failure.SetOriginalKeptAs(reportPath);
     throw failure;

@@ -1,6 +1,6 @@
 // Restoring a backup on Windows. Both files are opened once, with read and delete access and read sharing
 // only: from then on no other program can write, rename or delete either, and every step acts on those
-// handles, never on a name. The check reads through them; then the converted file is renamed aside to a
+// handles, never on a name. The comparison reads through them; then the converted file is renamed aside to a
 // temporary name in the folder, the backup renamed to the report's name, and the converted file deleted
 // through its handle. The original is under one of its two names at every moment, and a failure on the
 // way renames each back. ReplaceFileW is not used: it gives the replacement the replaced file's security
@@ -9,110 +9,79 @@
 #include "platform/RestoreBackup.h"
 
 #include "base/InOutError.h"
+#include "base/PathSeparators.h"
 #include "platform/FlushWatcher.h"
+#include "platform/WindowsFileHelpers.h"
 
-#include <cstring>
 #include <cwchar>
-#include <vector>
+#include <memory>
 #include <windows.h>
 
 namespace {
 
-// The path up to and with its last separator: where a new name in the same folder goes.
-NativeString FolderPartOf(const NativeString& path)
-{
-    const std::size_t separator = path.find_last_of(L"\\/:");
-    return separator == NativeString::npos ? NativeString() : path.substr(0, separator + 1);
-}
-
-// The report or its backup, held open from the check to the end.
+// The report or its backup, held open from the comparison to the end, and known by its full path: every rename
+// names a full path.
 class HeldFile final : public ByteSource {
 public:
-    explicit HeldFile(const NativeString& path) : path_(path)
+    explicit HeldFile(const NativeString& path)
     {
-        // Windows would open "A.AMB." as A.AMB: the names restored would not be the files'.
-        if (!path.empty() && (path.back() == L'.' || path.back() == L' '))
-            throw EInOutError(ERROR_INVALID_NAME, path_);
+        RefuseNameWindowsChanges(path);
+        fullPath_ = FullPath(path);
         // Another program that has the file open for writing (or at all, without sharing it) fails this
         // open with 32. A link or junction at the name is opened as itself, and refused.
-        handle_ = CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-        if (handle_ == INVALID_HANDLE_VALUE)
-            ThrowLastError();
-        BY_HANDLE_FILE_INFORMATION information;
-        if (!GetFileInformationByHandle(handle_, &information))
-            ThrowLastError();
-        if (GetFileType(handle_) != FILE_TYPE_DISK ||
-            (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
-            throw EInOutError(AccessDeniedCode, path_);
+        file_ = OpenHandle(path, GENERIC_READ | DELETE, FILE_SHARE_READ, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN);
+        const BY_HANDLE_FILE_INFORMATION information = RequireRegularFile(*file_);
+        if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+            RefuseAsNotARegularFile(path);
         size_ = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
     }
-    ~HeldFile() { Close(); }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
 
     std::size_t Read(char* buffer, std::size_t capacity) override
     {
-        const std::size_t largest = 1u << 30;
         DWORD count = 0;
-        if (!ReadFile(handle_, buffer, static_cast<DWORD>(capacity < largest ? capacity : largest), &count, nullptr))
-            ThrowLastError();
+        if (!ReadFile(file_->Get(), buffer, ClampedCount(capacity), &count, nullptr))
+            ThrowLastError(file_->Path());
         return count;
     }
 
     std::uint64_t Size() const { return size_; }
-    const NativeString& Path() const { return path_; }
+    const NativeString& FullPathName() const { return fullPath_; }
 
-    // Renames the open file; never replaces another file. The name is a path as the caller gave it (the
-    // system resolves it as it resolves the path the file was opened by).
-    bool RenameTo(const NativeString& name)
-    {
-        const DWORD nameBytes = static_cast<DWORD>(name.size() * sizeof(wchar_t));
-        std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
-        FILE_RENAME_INFO* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-        info->ReplaceIfExists = FALSE;
-        info->RootDirectory = nullptr;
-        info->FileNameLength = nameBytes;
-        std::memcpy(info->FileName, name.data(), nameBytes);
-        return SetFileInformationByHandle(handle_, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
-    }
-
-    // Marks the open file for deletion: it goes when this handle is closed.
-    bool Delete()
-    {
-        FILE_DISPOSITION_INFO info = {};
-        info.DeleteFile = TRUE;
-        return SetFileInformationByHandle(handle_, FileDispositionInfo, &info, sizeof info) != 0;
-    }
-
+    // Renames the open file to a full path; never replaces another file. Returns 0 or the system's code.
+    DWORD RenameTo(const NativeString& fullPath) const { return RenameByHandle(*file_, fullPath); }
+    // Renames it back to the name it was opened by.
+    DWORD RenameBack() const { return RenameTo(fullPath_); }
+    // Marks the open file for deletion: it goes when this object is destroyed.
+    DWORD Delete() const { return MarkForDeletion(*file_); }
     // Closes it now: a file marked for deletion goes.
-    void Close()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-
-    [[noreturn]] void ThrowLastError() const { throw EInOutError(static_cast<int>(GetLastError()), path_); }
+    void Close() { file_.reset(); }
 
 private:
-    NativeString path_;
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    NativeString fullPath_;
+    std::unique_ptr<Handle> file_;
     std::uint64_t size_ = 0;
 };
 
-// Renames the converted file to a name of its own in the folder, one that no file has; returns that path.
-NativeString RenameAside(HeldFile& converted)
+// The path up to and with its last separator: where a new name in the same folder goes.
+NativeString FolderPartOf(const NativeString& path)
 {
+    const std::size_t separator = LastSeparator(path);
+    return separator == NativeString::npos ? NativeString() : path.substr(0, separator + 1);
+}
+
+// Renames the converted file to a name of its own in the folder, one that no file has; returns that name.
+NativeString RenameAside(const HeldFile& converted, const NativeString& reportPath)
+{
+    const NativeString folder = FolderPartOf(converted.FullPathName());
     for (unsigned attempt = 0;; ++attempt) {
         wchar_t name[32];
         std::swprintf(name, 32, L"~JK%08lX%u.tmp", static_cast<unsigned long>(GetCurrentProcessId()), attempt);
-        const NativeString aside = FolderPartOf(converted.Path()) + name;
-        if (converted.RenameTo(aside))
-            return aside;
-        const DWORD error = GetLastError();
-        if ((error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) || attempt == 100)
-            converted.ThrowLastError();
+        const DWORD error = converted.RenameTo(folder + name);
+        if (error == 0)
+            return name;
+        if ((error != AlreadyExistsCode && error != FileExistsCode) || attempt == 100)
+            throw EInOutError(static_cast<int>(error), reportPath);
     }
 }
 
@@ -121,15 +90,12 @@ NativeString RenameAside(HeldFile& converted)
 void FlushFolderOf(const NativeString& reportPath)
 {
     const NativeString folderPath = FolderPartOf(reportPath).empty() ? NativeString(L".") : FolderPartOf(reportPath);
-    const HANDLE folder =
+    const Handle folder(
         CreateFileW(folderPath.c_str(), FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    const bool flushed = folder != INVALID_HANDLE_VALUE && FlushFileBuffers(folder);
-    const DWORD error = GetLastError();
-    if (folder != INVALID_HANDLE_VALUE)
-        CloseHandle(folder);
-    if (!flushed) {
-        EInOutError failure(static_cast<int>(error), reportPath);
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr),
+        folderPath);
+    if (folder.Get() == INVALID_HANDLE_VALUE || !FlushFileBuffers(folder.Get())) {
+        EInOutError failure(static_cast<int>(GetLastError()), reportPath);
         failure.SetOriginalKeptAs(reportPath);
         throw failure;
     }
@@ -138,28 +104,30 @@ void FlushFolderOf(const NativeString& reportPath)
 
 }  // namespace
 
-ConversionCheck RestoreBackup(const NativeString& reportPath, const NativeString& backupPath, const RestoreCheck& check)
+ComparisonResult RestoreBackup(const NativeString& reportPath, const NativeString& backupPath,
+                               const RestoreComparison& compare)
 {
     HeldFile converted(reportPath);
     HeldFile original(backupPath);
-    const ConversionCheck result = check(original, original.Size(), converted);
+    const ComparisonResult result = compare(original, original.Size(), converted);
     if (!result.matches && !result.incomplete)
         return result;
 
-    const NativeString aside = RenameAside(converted);
-    if (!original.RenameTo(converted.Path())) {
-        EInOutError failure(static_cast<int>(GetLastError()), reportPath);
-        if (!converted.RenameTo(converted.Path()))
+    // The file aside is named to the user as the report was, in the report's folder.
+    const NativeString aside = FolderPartOf(reportPath) + RenameAside(converted, reportPath);
+    if (const DWORD error = original.RenameTo(converted.FullPathName())) {
+        EInOutError failure(static_cast<int>(error), reportPath);
+        if (converted.RenameBack() != 0)
             failure.SetConvertedLeftAs(aside);
         throw failure;
     }
-    if (!converted.Delete()) {
+    if (const DWORD error = converted.Delete()) {
         // Each file back under its own name; one that cannot be is named.
-        EInOutError failure(static_cast<int>(GetLastError()), reportPath);
-        if (!original.RenameTo(original.Path())) {
+        EInOutError failure(static_cast<int>(error), reportPath);
+        if (original.RenameBack() != 0) {
             failure.SetOriginalKeptAs(reportPath);
             failure.SetConvertedLeftAs(aside);
-        } else if (!converted.RenameTo(converted.Path())) {
+        } else if (converted.RenameBack() != 0) {
             failure.SetConvertedLeftAs(aside);
         }
         throw failure;

@@ -38,8 +38,8 @@ inline bool LooksConverted(const ReportSummary& summary)
 }
 
 // How far a summary reads. The first record that is not converted settles whether the file looks converted,
-// so a check for that alone reads an unconverted report's first records (of a huge record, the first block),
-// not all of it; such a summary answers LooksConverted and nothing else.
+// so a summary that asks that alone reads an unconverted report's first records (of a huge record, the first
+// block), not all of it; such a summary answers LooksConverted and nothing else.
 enum class SummaryExtent { WholeFile, UntilARecordIsNotConverted };
 
 // Reads the report at reportPath and changes nothing: no rename, no write. Progress is reported as a

@@ -11,7 +11,7 @@
 #include "RecordingSink.h"
 #include "run/ReportSummary.h"
 #include "TestFiles.h"
-#include "run/VerifyConversion.h"
+#include "run/VerifyReportFile.h"
 
 #include <gtest/gtest.h>
 
@@ -279,7 +279,7 @@ TEST(DISABLED_InChildProcess, Japanese932VerifiesInCharacters)
     const std::string byBytes =
         EightHeaderLines + ExpectedRecord(kanji, RecordLayout::Column195) + "\r\n" + secondRecord;
     WriteBytes(report, byBytes);
-    const ConversionCheck check = VerifyReportFile(report, sink, blocks);
+    const ComparisonResult check = VerifyReportFile(report, sink, blocks);
     EXPECT_FALSE(check.matches);
     EXPECT_EQ(check.firstDifference, EightHeaderLines.size() + 9);
     EXPECT_EQ(check.line, 9u);

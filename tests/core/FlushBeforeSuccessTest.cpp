@@ -3,7 +3,7 @@
 // power cut cannot be played under Wine (check-power-cut plays one on Linux).
 #include "platform/FlushWatcher.h"
 #include "run/ConvertReportFile.h"
-#include "run/VerifyConversion.h"
+#include "run/RestoreReportFile.h"
 #include "RecordingSink.h"
 #include "ReferenceConversion.h"
 #include "TestFiles.h"

@@ -8,7 +8,8 @@
 #include "ReferenceConversion.h"
 #include "ReportFixtures.h"
 #include "TestFiles.h"
-#include "run/VerifyConversion.h"
+#include "run/RestoreReportFile.h"
+#include "run/VerifyReportFile.h"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +60,8 @@ TEST(ConversionComparison, EveryChangedByteIsFoundAtItsByteAndLineWhateverTheBlo
             for (std::size_t at = 0; at <= converted.size(); ++at) {
                 const std::string changed =
                     at < converted.size() ? std::string(converted).replace(at, 1, "#") : converted + "#";
-                const ConversionCheck check = CompareInMemory(input, changed, RecordLayout::EndPadded, blockSize,
-                                                              blockSize, blockSize, compareBlock);
+                const ComparisonResult check = CompareInMemory(input, changed, RecordLayout::EndPadded, blockSize,
+                                                               blockSize, blockSize, compareBlock);
                 ASSERT_FALSE(check.matches) << "at " << at;
                 ASSERT_EQ(check.firstDifference, at);
                 ASSERT_EQ(check.line, 1u + std::count(converted.begin(), converted.begin() + at, '\n')) << "at " << at;
@@ -80,7 +81,7 @@ protected:
         return report;
     }
 
-    ConversionCheck Verify(const NativeString& report) { return VerifyReportFile(report, sink, blocks); }
+    ComparisonResult Verify(const NativeString& report) { return VerifyReportFile(report, sink, blocks); }
 
     TempFolder folder;
     RecordingSink sink;
@@ -112,7 +113,7 @@ TEST_F(VerifyRestore, AFreshConversionMatchesItsBackup)
             WriteBytes(report, input.bytes);
             ConvertReportFile(report, sink);
 
-            const ConversionCheck check = Verify(report);
+            const ComparisonResult check = Verify(report);
 
             EXPECT_TRUE(check.matches) << "at byte " << check.firstDifference;
         }
@@ -154,10 +155,10 @@ TEST_F(VerifyRestore, AnExactBeginningOfTheConversionIsAnIncompleteConversion)
         const BackupComparison comparison = CompareWithBackup(report, sink, blocks);
 
         EXPECT_EQ(comparison.state, c.state);
-        EXPECT_EQ(comparison.check.firstDifference, c.firstDifference);
-        EXPECT_EQ(comparison.check.conversionSize, converted.size());
+        EXPECT_EQ(comparison.result.firstDifference, c.firstDifference);
+        EXPECT_EQ(comparison.result.conversionSize, converted.size());
         // --restore takes back only what loses nothing: a conversion, whole or begun.
-        const ConversionCheck restored = RestoreReportFile(report, sink, blocks);
+        const ComparisonResult restored = RestoreReportFile(report, sink, blocks);
         if (c.state == BackupState::Differs) {
             EXPECT_FALSE(restored.matches || restored.incomplete);
             EXPECT_TRUE(ReadBytes(report) == c.report);
@@ -190,7 +191,7 @@ TEST_F(VerifyRestore, TheLayoutIsTheOneTheNameSelects)
     WriteBytes(BackupFileName(report), endPadded.original);
     WriteBytes(report, endPadded.converted);
 
-    const ConversionCheck check = Verify(report);
+    const ComparisonResult check = Verify(report);
 
     EXPECT_FALSE(check.matches);
     const std::size_t firstRecord = endPadded.converted.find("R0000");
@@ -235,7 +236,7 @@ TEST_F(VerifyRestore, AChangedAddedOrRemovedByteIsFoundAtItsByteAndLine)
         WriteBytes(BackupFileName(path), report.original);
         WriteBytes(path, change.bytes);
 
-        const ConversionCheck check = Verify(path);
+        const ComparisonResult check = Verify(path);
 
         EXPECT_FALSE(check.matches);
         EXPECT_EQ(check.firstDifference, change.byte);
@@ -279,7 +280,7 @@ TEST_F(VerifyRestore, RestorePutsTheOriginalBackAndRemovesTheConvertedFile)
     const struct stat before = StatusOf(BackupFileName(report));
 #endif
 
-    const ConversionCheck check = RestoreReportFile(report, sink, blocks);
+    const ComparisonResult check = RestoreReportFile(report, sink, blocks);
 
     EXPECT_TRUE(check.matches);
 #ifndef _WIN32
@@ -306,7 +307,7 @@ TEST_F(VerifyRestore, AnEditedConvertedFileIsNotRestoredAndBothFilesStay)
     edited.insert(StartOfLine(edited, 10), "added line\r\n");
     WriteBytes(report, edited);
 
-    const ConversionCheck check = RestoreReportFile(report, sink, blocks);
+    const ComparisonResult check = RestoreReportFile(report, sink, blocks);
 
     EXPECT_FALSE(check.matches);
     EXPECT_EQ(check.firstDifference, StartOfLine(edited, 10));
@@ -363,7 +364,7 @@ TEST_F(VerifyRestore, AFileAnotherProgramHasOpenForWritingIsNotRestored)
 #ifdef _WIN32
 
 // On Windows the restore holds both files open so that no other program can move or replace them until it
-// is done: the stand-in's attempt during the check fails, and the restore completes.
+// is done: the stand-in's attempt during the comparison fails, and the restore completes.
 TEST_F(VerifyRestore, NoOtherProgramCanReplaceTheBackupWhileItIsHeld)
 {
     const std::string original = MakeReport(5, RecordLayout::EndPadded).original;
@@ -401,7 +402,7 @@ TEST_F(VerifyRestore, ANameWindowsWouldChangeIsRefused)
 
 #else
 
-TEST_F(VerifyRestore, ABackupReplacedAfterItWasCheckedIsNotRestored)
+TEST_F(VerifyRestore, ABackupReplacedAfterItWasComparedIsNotRestored)
 {
     const std::string original = MakeReport(5, RecordLayout::EndPadded).original;
     const NativeString report = Converted(NATIVE_TEXT("H.AMB"), original);
@@ -409,7 +410,8 @@ TEST_F(VerifyRestore, ABackupReplacedAfterItWasCheckedIsNotRestored)
     const NativeString intruder = folder.File(NATIVE_TEXT("intruder"));
     WriteBytes(intruder, "another program's file\r\n");
     const NativeString aside = folder.File(NATIVE_TEXT("original moved aside"));
-    // During the check, which reads the original through the file it opened: the name then holds another file.
+    // During the comparison, which reads the original through the file it opened: the name then holds another
+    // file.
     sink.onEvents = [&] {
         if (FileExists(intruder)) {
             ASSERT_EQ(rename(BackupFileName(report).c_str(), aside.c_str()), 0);

@@ -46,7 +46,7 @@ void CheckPipeline(const std::uint8_t* data, std::size_t size)
         std::string changed = reference;
         const std::size_t at = (static_cast<std::size_t>(data[1]) * 256 + data[2]) % reference.size();
         changed[at] = static_cast<char>(changed[at] ^ 0x40);
-        const ConversionCheck check =
+        const ComparisonResult check =
             CompareInMemory<Scan>(input, changed, layout, tinyBlock, tinyRead, tinyWriter, tinyRead);
         Require(!check.matches && check.firstDifference == at);
     }

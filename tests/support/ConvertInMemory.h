@@ -42,9 +42,9 @@ InMemoryRun ConvertInMemory(const std::string& input, RecordLayout layout, std::
 // The same pipeline writing into a comparison with `candidate` (served at most `largestRead` bytes at a
 // time, compared in blocks of `compareBlock`) instead of an output: what --verify does with a file.
 template <typename Scan = BreakByteScan>
-ConversionCheck CompareInMemory(const std::string& input, const std::string& candidate, RecordLayout layout,
-                                std::size_t blockSize, std::size_t largestRead, std::size_t writerCapacity,
-                                std::size_t compareBlock)
+ComparisonResult CompareInMemory(const std::string& input, const std::string& candidate, RecordLayout layout,
+                                 std::size_t blockSize, std::size_t largestRead, std::size_t writerCapacity,
+                                 std::size_t compareBlock)
 {
     MemorySource source(input, largestRead);
     std::vector<char> block(blockSize);
@@ -62,7 +62,7 @@ ConversionCheck CompareInMemory(const std::string& input, const std::string& can
         comparison.Finish();
     } catch (const ConvertedFileComparison::Differs&) {
     }
-    return comparison.Check();
+    return comparison.Result();
 }
 
 #endif

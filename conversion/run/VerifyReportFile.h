@@ -1,5 +1,5 @@
-#ifndef JAROKONV_VERIFY_CONVERSION_H
-#define JAROKONV_VERIFY_CONVERSION_H
+#ifndef JAROKONV_VERIFY_REPORT_FILE_H
+#define JAROKONV_VERIFY_REPORT_FILE_H
 
 #include "pipeline/ByteStreams.h"
 #include "pipeline/ConvertedFileComparison.h"
@@ -16,8 +16,8 @@
 // byte that differs. Progress is reported as a conversion reports it; the original is read and converted
 // through the caller's blocks. Fails with 100 when the original did not hold the bytes its size promised,
 // as a run does.
-// With the whole conversion compared, the check also tells an incomplete conversion (see ConversionCheck).
-ConversionCheck CheckConversion(
+// With the whole conversion compared, the comparison also tells an incomplete conversion (see ComparisonResult).
+ComparisonResult CompareWithConversion(
     ByteSource& original, std::uint64_t originalSize, ByteSource& converted, RecordLayout layout,
     ProgressSink& progress, RunBlocks& blocks,
     ConvertedFileComparison::Extent extent = ConvertedFileComparison::Extent::UntilADifference);
@@ -26,14 +26,14 @@ ConversionCheck CheckConversion(
 // the backup's name selects, exactly as the in-place run chose it: a match, an incomplete conversion, or
 // where they differ. Changes nothing. Throws EInOutError at the first failed file operation (2 when there
 // is no backup).
-ConversionCheck VerifyReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks);
+ComparisonResult VerifyReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks);
 // The same for a report open already, read from where it stands (its start, for a whole comparison). With
 // PutOnStableStorage a matching pair is flushed, both files and their folder, before it is called a match:
 // a run killed before its flush leaves a pair that matches but may not outlive a power cut.
 enum class MatchingPair { LeaveAsItIs, PutOnStableStorage };
-ConversionCheck CompareOpenReportWithBackup(InputFile& converted, const NativeString& reportPath,
-                                            ProgressSink& progress, RunBlocks& blocks,
-                                            MatchingPair pair = MatchingPair::LeaveAsItIs);
+ComparisonResult CompareOpenReportWithBackup(InputFile& converted, const NativeString& reportPath,
+                                             ProgressSink& progress, RunBlocks& blocks,
+                                             MatchingPair pair = MatchingPair::LeaveAsItIs);
 
 // How a report stands against its backup, as a re-run, --info and --verify tell it.
 enum class BackupState {
@@ -45,14 +45,8 @@ enum class BackupState {
 };
 struct BackupComparison {
     BackupState state = BackupState::NoBackup;
-    ConversionCheck check;  // for Matches, Incomplete and Differs
+    ComparisonResult result;  // for Matches, Incomplete and Differs
 };
 BackupComparison CompareWithBackup(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks);
-
-// Puts the backup back under reportPath, only when that loses nothing: the report verifies against its
-// backup, or is an incomplete conversion of it (every byte it holds is in the backup), and is removed; or
-// the report is missing. Otherwise nothing is changed and the check says where they differ. The restored
-// file is the backup itself, renamed back, never over another file. Throws EInOutError as a conversion does.
-ConversionCheck RestoreReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks);
 
 #endif

@@ -1,0 +1,97 @@
+#include "platform/WindowsFileHelpers.h"
+
+#include "base/InOutError.h"
+
+#include <cstring>
+
+void ThrowLastError(const NativeString& path) { throw EInOutError(static_cast<int>(GetLastError()), path); }
+
+void Handle::Close()
+{
+    if (value_ == INVALID_HANDLE_VALUE)
+        throw EInOutError(FileNotOpenCode, path_);
+    const HANDLE closing = value_;
+    value_ = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(closing))
+        ThrowLastError(path_);
+}
+
+std::unique_ptr<Handle> OpenHandle(const NativeString& path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
+{
+    auto opened =
+        std::make_unique<Handle>(CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr), path);
+    if (opened->Get() == INVALID_HANDLE_VALUE)
+        ThrowLastError(path);
+    return opened;
+}
+
+void RefuseNameWindowsChanges(const NativeString& path)
+{
+    if (!path.empty() && (path.back() == L'.' || path.back() == L' '))
+        throw EInOutError(InvalidNameCode, path);
+}
+
+void RefuseAsNotARegularFile(const NativeString& path) { throw EInOutError(AccessDeniedCode, path); }
+
+BY_HANDLE_FILE_INFORMATION RequireRegularFile(const Handle& file)
+{
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK)
+        RefuseAsNotARegularFile(file.Path());
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file.Get(), &information))
+        ThrowLastError(file.Path());
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        RefuseAsNotARegularFile(file.Path());
+    return information;
+}
+
+DWORD ClampedCount(std::size_t count)
+{
+    const std::size_t largest = 1u << 30;
+    return static_cast<DWORD>(count < largest ? count : largest);
+}
+
+NativeString FullPath(const NativeString& path)
+{
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0)
+        ThrowLastError(path);
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
+    if (length == 0 || length >= needed)
+        ThrowLastError(path);
+    full.resize(length);
+    return full;
+}
+
+// FILE_RENAME_INFO followed by the new name: the structure's size and the name's offset differ between
+// 32-bit and 64-bit Windows (4 and 8 byte handles), so both come from the compiler, never from numbers.
+static_assert(offsetof(FILE_RENAME_INFO, FileName) == (sizeof(void*) == 8 ? 20 : 12),
+              "FILE_RENAME_INFO is not laid out as Windows expects");
+
+DWORD RenameByHandle(const Handle& file, const NativeString& fullPath)
+{
+    const std::size_t nameBytes = fullPath.size() * sizeof(wchar_t);
+    const DWORD size = static_cast<DWORD>(offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t));
+    // operator new aligns for any type, the handle in the structure included.
+    const std::unique_ptr<FILE_RENAME_INFO, void (*)(FILE_RENAME_INFO*)> info(
+        static_cast<FILE_RENAME_INFO*>(::operator new(size)),
+        [](FILE_RENAME_INFO* renameInfo) { ::operator delete(renameInfo); });
+    std::memset(info.get(), 0, size);
+    info->ReplaceIfExists = FALSE;  // never replace: a taken name fails with AlreadyExistsCode
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(info->FileName, fullPath.c_str(), nameBytes);
+    if (!SetFileInformationByHandle(file.Get(), FileRenameInfo, info.get(), size))
+        return GetLastError();
+    return 0;
+}
+
+DWORD MarkForDeletion(const Handle& file)
+{
+    FILE_DISPOSITION_INFO info = {};
+    info.DeleteFile = TRUE;
+    if (!SetFileInformationByHandle(file.Get(), FileDispositionInfo, &info, sizeof info))
+        return GetLastError();
+    return 0;
+}

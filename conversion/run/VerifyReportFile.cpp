@@ -1,0 +1,98 @@
+#include "run/VerifyReportFile.h"
+
+#include "pipeline/BufferedWriter.h"
+#include "platform/FileLayer.h"
+#include "base/InOutError.h"
+#include "pipeline/LineReader.h"
+#include "base/ProgressFigures.h"
+#include "run/ConverterChoice.h"
+
+namespace {
+
+// Counts what the original yields, to find whether it held what its size promised.
+class CountedSource final : public ByteSource {
+public:
+    explicit CountedSource(ByteSource& source) : source_(source) {}
+    std::size_t Read(char* buffer, std::size_t capacity) override
+    {
+        const std::size_t count = source_.Read(buffer, capacity);
+        bytesRead_ += count;
+        return count;
+    }
+    std::uint64_t BytesRead() const { return bytesRead_; }
+
+private:
+    ByteSource& source_;
+    std::uint64_t bytesRead_ = 0;
+};
+
+}  // namespace
+
+ComparisonResult CompareWithConversion(ByteSource& original, std::uint64_t originalSize, ByteSource& converted,
+                                       RecordLayout layout, ProgressSink& progress, RunBlocks& blocks,
+                                       ConvertedFileComparison::Extent extent)
+{
+    progress.SetMaximum(ProgressMaximumFor(originalSize));
+    ConvertedFileComparison comparison(converted, RunBlocks::Size, extent);
+    BufferedWriter<ByteSink> writer = blocks.WriterTo<ByteSink>(comparison);
+    CountedSource counted(original);
+    LineReader<ByteSource> reader = blocks.ReaderOf<ByteSource>(counted);
+    try {
+        ConvertLinesInAnsiCodePage(reader, writer, layout, progress);
+        writer.Flush();
+        comparison.Finish();
+    } catch (const ConvertedFileComparison::Differs&) {
+        return comparison.Result();
+    }
+    // What follows an end mark is not converted, but counted all the same.
+    if (reader.StoppedAtEndMark())
+        blocks.ReadRest(counted);
+    if (counted.BytesRead() != originalSize)
+        throw EInOutError(ReadBeyondEndCode);
+    return comparison.Result();
+}
+
+ComparisonResult VerifyReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks)
+{
+    CheckPathLength(reportPath);
+    InputFile converted(reportPath);
+    return CompareOpenReportWithBackup(converted, reportPath, progress, blocks);
+}
+
+ComparisonResult CompareOpenReportWithBackup(InputFile& converted, const NativeString& reportPath,
+                                             ProgressSink& progress, RunBlocks& blocks, MatchingPair pair)
+{
+    const NativeString backupPath = BackupFileName(reportPath);
+    InputFile original(backupPath);
+    SourceFile<InputFile> convertedSource(converted);
+    SourceFile<InputFile> originalSource(original);
+    const ComparisonResult result =
+        CompareWithConversion(originalSource, original.Size(), convertedSource, RecordLayoutFor(backupPath), progress,
+                              blocks, ConvertedFileComparison::Extent::WholeConversion);
+    // A match is only as good as the two files were while they were read.
+    converted.CheckUnchanged();
+    original.CheckUnchanged();
+    if (result.matches && pair == MatchingPair::PutOnStableStorage) {
+        converted.Flush();
+        original.Flush();
+        converted.FlushFolder();
+    }
+    return result;
+}
+
+BackupComparison CompareWithBackup(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks)
+{
+    CheckPathLength(reportPath);
+    BackupComparison comparison;
+    if (!NameIsTaken(BackupFileName(reportPath)))
+        return comparison;
+    if (!NameIsTaken(reportPath)) {
+        comparison.state = BackupState::ReportMissing;
+        return comparison;
+    }
+    comparison.result = VerifyReportFile(reportPath, progress, blocks);
+    comparison.state = comparison.result.matches      ? BackupState::Matches
+                       : comparison.result.incomplete ? BackupState::Incomplete
+                                                      : BackupState::Differs;
+    return comparison;
+}
