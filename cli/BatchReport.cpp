@@ -2,6 +2,7 @@
 
 #include "Interruption.h"
 #include "Messages.h"
+#include "PrintableName.h"
 #include "base/ErrorCodes.h"
 #include "run/UserMessages.h"
 
@@ -26,8 +27,7 @@ const OutcomeCount SummaryCounts[] = {
     {Outcome::Failed, MessageId::CountFailed},
 };
 
-}  // namespace
-
+// The name --json gives an outcome ("converted", "not-restored", ...).
 const char* OutcomeKey(Outcome outcome)
 {
     switch (outcome) {
@@ -52,6 +52,8 @@ const char* OutcomeKey(Outcome outcome)
     }
     return "failed";
 }
+
+}  // namespace
 
 // A line without a task is the batch's own (an interruption between files): it names no file.
 void BatchReport::WriteJson(const FileTask* task, const char* outcome, const JsonObject& fields)

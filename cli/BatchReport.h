@@ -2,7 +2,7 @@
 #define JAROKONV_BATCH_REPORT_H
 
 #include "ConsoleText.h"
-#include "ConvertFiles.h"
+#include "FileTasks.h"
 #include "FailureText.h"
 
 #include <array>
@@ -37,8 +37,5 @@ private:
     std::size_t files_ = 0;
     bool anyFailed_ = false;
 };
-
-// The name --json gives an outcome ("converted", "not-restored", ...).
-const char* OutcomeKey(Outcome outcome);
 
 #endif

@@ -1,12 +1,11 @@
 #include "FailureText.h"
 
 #include "Messages.h"
-#include "NativeCharacters.h"
+#include "PrintableName.h"
 #include "base/ErrorCodes.h"
 #include "base/InOutError.h"
 #include "run/UserMessages.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -40,31 +39,6 @@ std::optional<MessageId> HintFor(int code)
     default:
         return std::nullopt;
     }
-}
-
-NativeString EscapedCode(unsigned code, bool asUnicode)
-{
-    switch (code) {
-    case '\n':
-        return NATIVE_TEXT("\\n");
-    case '\r':
-        return NATIVE_TEXT("\\r");
-    case '\t':
-        return NATIVE_TEXT("\\t");
-    default:
-        break;
-    }
-    char text[8];
-    std::snprintf(text, sizeof text, asUnicode ? "\\u%04x" : "\\x%02x", code);
-    return FromUtf8(text);
-}
-
-// Bidirectional embeddings, overrides and isolates are escaped too: they would show a name's characters in
-// another order than they have.
-bool IsControl(unsigned code)
-{
-    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || (code >= 0x202A && code <= 0x202E) ||
-           (code >= 0x2066 && code <= 0x2069);
 }
 
 NativeString Number(int number) { return FromUtf8(std::to_string(number)); }
@@ -130,21 +104,4 @@ NativeString FailureHint(const FileFailure& failure)
 {
     const std::optional<MessageId> hint = HintFor(failure.code);
     return hint ? Text(*hint) : NativeString();
-}
-
-NativeString PrintableName(const NativeString& name)
-{
-    NativeString printable;
-    for (std::size_t at = 0; at < name.size();) {
-        unsigned code = 0;
-        const std::size_t length = CharacterAt(name, at, code);
-        if (length == 0) {
-            printable += EscapedCode(static_cast<unsigned char>(name[at]), false);
-            ++at;
-        } else {
-            printable += IsControl(code) ? EscapedCode(code, code >= 0x80) : name.substr(at, length);
-            at += length;
-        }
-    }
-    return printable;
 }

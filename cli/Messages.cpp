@@ -48,8 +48,6 @@ NativeString Filled(const char* form, const std::vector<Placeholder>& values)
 
 void UseLanguage(Language language) { languageInUse = language; }
 
-Language LanguageInUse() { return languageInUse; }
-
 Language LanguageOfLocale(const std::string& locale)
 {
     return locale.compare(0, 2, "hu") == 0 ? Language::Hungarian : Language::English;

@@ -15,7 +15,6 @@ enum class Language { English, Hungarian };
 
 // The language every later Text() is in; English until set.
 void UseLanguage(Language language);
-Language LanguageInUse();
 
 // The language a locale name ("hu_HU.UTF-8", "hu", "C.UTF-8") stands for: Hungarian when it begins with
 // "hu", English otherwise.

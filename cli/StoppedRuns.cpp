@@ -1,6 +1,7 @@
 #include "StoppedRuns.h"
 
 #include "FailureText.h"
+#include "PrintableName.h"
 #include "Messages.h"
 #include "platform/FileLayer.h"
 #include "rules/RecordRules.h"

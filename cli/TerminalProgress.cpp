@@ -13,10 +13,9 @@ const std::size_t NarrowestBar = 10;
 const std::size_t PercentWidth = 4;   // "100%"
 const std::size_t BarFrameWidth = 3;  // "[" + bar + "] "
 
-}  // namespace
-
-void TerminalProgress::ProcessPendingEvents() { ThrowIfInterrupted(); }
-
+// The width of a bar line that fits `columns`, label included: the bar shrinks to fit, or goes when
+// it would be shorter than a few characters; 0 when not even the label and the percentage fit.
+// Returns the number of bar characters in `barWidth` (0: no bar).
 std::size_t FittingBarLine(std::size_t columns, std::size_t labelWidth, std::size_t& barWidth)
 {
     // The last column stays free: a character written there would make some terminals move on a line.
@@ -29,6 +28,10 @@ std::size_t FittingBarLine(std::size_t columns, std::size_t labelWidth, std::siz
         barWidth = std::min(WidestBar, room - BarFrameWidth);
     return labelWidth + PercentWidth + (barWidth > 0 ? BarFrameWidth + barWidth : 0);
 }
+
+}  // namespace
+
+void TerminalProgress::ProcessPendingEvents() { ThrowIfInterrupted(); }
 
 TerminalProgress::TerminalProgress(bool enabled, std::size_t fileNumber, std::size_t fileCount) : enabled_(enabled)
 {

@@ -44,9 +44,4 @@ private:
     int nextRedrawPosition_ = INT_MAX;  // the first position whose percentage differs from the shown one
 };
 
-// The width of a bar line that fits `columns`, label included: the bar shrinks to fit, or goes when
-// it would be shorter than a few characters; 0 when not even the label and the percentage fit.
-// Returns the number of bar characters in `barWidth` (0: no bar).
-std::size_t FittingBarLine(std::size_t columns, std::size_t labelWidth, std::size_t& barWidth);
-
 #endif

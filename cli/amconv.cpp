@@ -5,12 +5,13 @@
 #include "Amconv.h"
 #include "CommandLine.h"
 #include "ConsoleText.h"
-#include "ConvertFiles.h"
+#include "FileTasks.h"
 #include "FailureText.h"
+#include "PrintableName.h"
 #include "FileNames.h"
 #include "HelpText.h"
 #include "Messages.h"
-#include "SkipCheck.h"
+#include "ReasonToSkip.h"
 #include "StoppedRuns.h"
 #include "SummaryText.h"
 #include "UsersLanguage.h"
@@ -229,6 +230,6 @@ int RunAmconv(const std::vector<NativeString>& arguments)
     const ConvertFunction convert = [&blocks, &options](const NativeString& path, ProgressSink& progress) {
         return ConvertReportFile(path, progress, blocks, options);
     };
-    return ConvertFiles(command.names, convert, command.force ? SkipCheck() : ReasonToSkipByName,
+    return ConvertFiles(command.names, convert, command.force ? ReasonToSkipFunction() : ReasonToSkipByName,
                         StyleOf(command, "convert"), &flushes);
 }

@@ -66,3 +66,30 @@ std::vector<std::string> OutputLines(const std::string& output)
     }
     return lines;
 }
+
+std::size_t StartOfLine(const std::string& text, int number)
+{
+    std::size_t start = 0;
+    for (int line = 1; line < number; ++line) {
+        start = text.find("\r\n", start) + 2;
+    }
+    return start;
+}
+
+std::vector<std::pair<NativeString, std::string>> FolderBytes(const TempFolder& folder)
+{
+    std::vector<std::pair<NativeString, std::string>> files;
+    for (const NativeString& name : FolderContents(folder.Path())) {
+        if (name != NATIVE_TEXT("stdout.capture") && name != NATIVE_TEXT("stderr.capture"))
+            files.emplace_back(name, ReadBytes(folder.File(name)));
+    }
+    return files;
+}
+
+std::vector<std::string> ReportNames(const TempFolder& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& file : FolderBytes(folder))
+        names.push_back(ToUtf8(file.first));
+    return names;
+}

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Starting the built amconv on files of a test's folder.
@@ -43,5 +44,14 @@ std::string WriteWhatAStoppedRunLeft(const TempFolder& folder, std::size_t writt
 
 // The lines of a program's output, without their line breaks.
 std::vector<std::string> OutputLines(const std::string& output);
+
+// Where line `number` (1-based) of a CR LF text starts.
+std::size_t StartOfLine(const std::string& text, int number);
+
+// Every file of a folder with its bytes, to show that a run changed nothing.
+std::vector<std::pair<NativeString, std::string>> FolderBytes(const TempFolder& folder);
+
+// The report files of a folder, sorted, as a shell's *.AM? gives them.
+std::vector<std::string> ReportNames(const TempFolder& folder);
 
 #endif

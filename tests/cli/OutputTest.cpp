@@ -3,7 +3,7 @@
 
 #include "AmconvRun.h"
 #include "ReferenceConversion.h"
-#include "SkipCheck.h"
+#include "ReasonToSkip.h"
 #include "rules/RecordRules.h"
 
 #include <gtest/gtest.h>

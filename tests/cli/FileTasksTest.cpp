@@ -1,9 +1,10 @@
 // The per-file loop of amconv with stand-in conversions: every kind of failure is reported for its file
 // and the batch goes on.
 
-#include "ConvertFiles.h"
+#include "FileTasks.h"
 #include "FailureText.h"
 #include "FileNames.h"
+#include "PrintableName.h"
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
 
@@ -167,7 +168,7 @@ TEST(ConvertFiles, SkippedFileIsNamedWithItsReasonAndIsNoFailure)
         converted.push_back(path);
         return ConversionResult();
     };
-    const SkipCheck skip = [](const NativeString& path) -> std::optional<SkipReason> {
+    const ReasonToSkipFunction skip = [](const NativeString& path) -> std::optional<SkipReason> {
         if (path == NATIVE_TEXT("dir/R_OLD.AMB"))
             return SkipReason::Backup;
         return std::nullopt;

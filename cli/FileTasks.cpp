@@ -1,4 +1,4 @@
-#include "ConvertFiles.h"
+#include "FileTasks.h"
 
 #include "BatchReport.h"
 #include "ConsoleText.h"
@@ -6,6 +6,7 @@
 #include "FileNames.h"
 #include "Interruption.h"
 #include "Messages.h"
+#include "PrintableName.h"
 #include "base/ErrorCodes.h"
 #include "TerminalProgress.h"
 #include "rules/RecordRules.h"
@@ -162,8 +163,8 @@ int RunFileTasks(const std::vector<FileTask>& tasks, const OutputStyle& style, F
     return report.Finish();
 }
 
-int ConvertFiles(const std::vector<NativeString>& names, const ConvertFunction& convert, const SkipCheck& skip,
-                 const OutputStyle& style, FlushGroup* flushes)
+int ConvertFiles(const std::vector<NativeString>& names, const ConvertFunction& convert,
+                 const ReasonToSkipFunction& skip, const OutputStyle& style, FlushGroup* flushes)
 {
     const auto taskFor = [&convert, &skip](const NativeString& path) {
         return FileTask{path, [&convert, &skip, path](ProgressSink& progress) {

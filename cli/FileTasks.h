@@ -1,8 +1,8 @@
-#ifndef JAROKONV_CONVERT_FILES_H
-#define JAROKONV_CONVERT_FILES_H
+#ifndef JAROKONV_FILE_TASKS_H
+#define JAROKONV_FILE_TASKS_H
 
 #include "JsonObject.h"
-#include "SkipCheck.h"
+#include "ReasonToSkip.h"
 #include "run/ConvertReportFile.h"
 #include "run/FlushGroup.h"
 #include "base/NativeString.h"
@@ -16,7 +16,7 @@
 using ConvertFunction = std::function<ConversionResult(const NativeString& reportPath, ProgressSink& progress)>;
 
 // Why a file is not to be converted in place, or nothing, by its name (see ReasonToSkipByName).
-using SkipCheck = std::function<std::optional<SkipReason>(const NativeString& reportPath)>;
+using ReasonToSkipFunction = std::function<std::optional<SkipReason>(const NativeString& reportPath)>;
 
 // How one file's work ended, as the summary counts it and --json names it. Failed, Differs, Incomplete and
 // NotRestored make the exit status 1. Incomplete: --verify found an exact beginning of the backup's
@@ -87,7 +87,7 @@ int RunFileTasks(const std::vector<FileTask>& tasks, const OutputStyle& style = 
 // each converted file. The names are expanded first (see TasksForFiles). `flushes` is the group `convert`
 // hands its files to, if any.
 int ConvertFiles(const std::vector<NativeString>& names, const ConvertFunction& convert,
-                 const SkipCheck& skip = SkipCheck(), const OutputStyle& style = OutputStyle(),
+                 const ReasonToSkipFunction& skip = ReasonToSkipFunction(), const OutputStyle& style = OutputStyle(),
                  FlushGroup* flushes = nullptr);
 
 #endif

@@ -1,4 +1,4 @@
-#include "SkipCheck.h"
+#include "ReasonToSkip.h"
 
 #include "Interruption.h"
 #include "NativeCharacters.h"

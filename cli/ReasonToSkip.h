@@ -1,5 +1,5 @@
-#ifndef JAROKONV_SKIP_CHECK_H
-#define JAROKONV_SKIP_CHECK_H
+#ifndef JAROKONV_REASON_TO_SKIP_H
+#define JAROKONV_REASON_TO_SKIP_H
 
 #include "base/NativeString.h"
 #include "platform/FileLayer.h"

@@ -1,0 +1,86 @@
+// End-to-end tests of amconv on POSIX meeting what the system limits: a loop of links, another user's
+// report and the file size limit.
+
+#include "rules/RecordRules.h"
+#include "ReferenceConversion.h"
+#include "ReportFixtures.h"
+#include "AmconvRun.h"
+#include "RunProgram.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(Amconv, LoopOfLinksGetsAPlainHint)
+{
+    TempFolder folder;
+    ASSERT_EQ(symlink("loop.AMB", PathIn(folder, "loop.AMB").c_str()), 0);
+
+    const ProgramResult result = RunAmconv({"loop.AMB"}, folder);
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardError,
+              "amconv: loop.AMB: I/O error 1921. The name leads through links that never "
+              "reach a file (a loop of links).\n");
+}
+
+// Runs amconv as the unprivileged user nobody, through setpriv.
+ProgramResult RunAmconvAsNobody(const std::vector<std::string>& arguments, const TempFolder& folder)
+{
+    std::vector<std::string> command = {"--reuid=65534", "--regid=65534", "--clear-groups", AmconvProgram().native()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunProgram("/usr/bin/setpriv", command, folder.Path());
+}
+
+TEST(Amconv, AnotherUsersReportIsRefusedUnlessAllowChown)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    TempFolder folder;
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    WriteBytes(PathIn(folder, "R.AMB"), sample);  // root's, readable by all
+
+    const ProgramResult refused = RunAmconvAsNobody({"R.AMB"}, folder);
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(refused.standardError,
+              "amconv: R.AMB: I/O error 1307. The file belongs to another user, who could lose access to it: "
+              "convert it as its owner or as root, or use --allow-chown.\n");
+    EXPECT_FALSE(FileExists(PathIn(folder, "R_OLD.AMB")));
+
+    const ProgramResult allowed = RunAmconvAsNobody({"--allow-chown", "R.AMB"}, folder);
+    EXPECT_EQ(allowed.exitStatus, 0) << allowed.standardError;
+    EXPECT_EQ(allowed.standardOutput, "Converted: R.AMB\n");
+    struct stat converted {};
+    ASSERT_EQ(stat(PathIn(folder, "R.AMB").c_str(), &converted), 0);
+    EXPECT_EQ(converted.st_uid, 65534u);
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == ReferenceConversion(sample, RecordLayout::EndPadded));
+}
+
+TEST(Amconv, FileSizeLimitFailsOneFileAndTheBatchGoesOn)
+{
+    TempFolder folder;
+    const std::string large = MakeReport(2000, RecordLayout::EndPadded).original;
+    WriteBytes(PathIn(folder, "large.AMB"), large);
+    WriteBytes(PathIn(folder, "small.AMB"), "report\r\n");
+
+    // As `ulimit -f` sets it, for amconv alone: 64 KiB.
+    const ProgramResult result = RunProgram(
+        "/usr/bin/prlimit", {"--fsize=65536", AmconvProgram().native(), "large.AMB", "small.AMB"}, folder.Path());
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardOutput, "Converted: small.AMB\n");
+    EXPECT_EQ(result.standardError,
+              "amconv: large.AMB: I/O error 223. The original is back as large.AMB.\namconv: 1 converted, 1 failed\n");
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "large.AMB")) == large);
+    EXPECT_FALSE(FileExists(PathIn(folder, "large_OLD.AMB")));
+}
+
+}  // namespace

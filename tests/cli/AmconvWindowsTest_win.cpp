@@ -1,0 +1,95 @@
+// End-to-end tests of what amconv does on Windows alone: names Windows would change, devices and the
+// wildcards it expands itself.
+
+#include "AmconvRun.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace {
+
+// Names that Windows would open as other files, and devices, are refused before anything changes.
+TEST(Amconv, NamesWindowsChangesAndDevicesAreRefused)
+{
+    TempFolder folder;
+    CreateFolder(PathIn(folder, "reports"));
+    WriteBytes(PathIn(folder, "reports/A.AMB"), "h1\r\n");
+
+    // Not report names either: --force takes them to where Windows refuses them.
+    const ProgramResult changed = RunAmconv({"--force", "reports/A.AMB.", "reports/A.AMB "}, folder);
+    const ProgramResult device = RunAmconv({"-n", "reports/A.AMB", "NUL"}, folder);
+
+    EXPECT_EQ(changed.exitStatus, 1);
+    EXPECT_EQ(changed.standardOutput, "");
+    const std::string dropped =
+        ": I/O error 123. The name is not valid: Windows drops dots and blanks at the end "
+        "of a name, and some characters cannot stand in one; or it names no drive." +
+        NewLine;
+    EXPECT_EQ(changed.standardError,
+              "amconv: reports/A.AMB." + dropped + "amconv: reports/A.AMB " + dropped + "amconv: 2 failed" + NewLine);
+    EXPECT_EQ(device.exitStatus, 1);
+    EXPECT_EQ(device.standardOutput, "");
+    EXPECT_EQ(device.standardError, "amconv: reports/A.AMB -> NUL: File access denied." + NewLine);
+    EXPECT_EQ(FolderContents(PathIn(folder, "reports")), std::vector<NativeString>{L"A.AMB"});
+    EXPECT_EQ(ReadBytes(PathIn(folder, "reports/A.AMB")), "h1\r\n");
+}
+
+// cmd.exe and PowerShell leave wildcards to the program.
+TEST(Amconv, WindowsExpandsWildcardsInTheLastPartSortedByName)
+{
+    TempFolder folder;
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    for (const char* name : {"b.AMB", "A.AMB", "C.AMB", "x.AMBX", "AB.AM1", "D.AM1"})
+        WriteBytes(PathIn(folder, name), sample);
+    CreateFolder(PathIn(folder, "F.AMB"));  // a folder is never a match
+
+    const ProgramResult ambs = RunAmconv({"*.AMB"}, folder);
+    EXPECT_EQ(ambs.exitStatus, 0) << ambs.standardError;
+    EXPECT_EQ(ambs.standardOutput,
+              "Converted: A.AMB" + NewLine + "Converted: b.AMB" + NewLine + "Converted: C.AMB" + NewLine);
+    EXPECT_EQ(ambs.standardError, "amconv: 3 converted" + NewLine);
+    EXPECT_EQ(ReadBytes(PathIn(folder, "x.AMBX")), sample);
+
+    const ProgramResult single = RunAmconv({"?.AM1"}, folder);
+    EXPECT_EQ(single.exitStatus, 0) << single.standardError;
+    EXPECT_EQ(single.standardOutput, "Converted: D.AM1" + NewLine);
+    EXPECT_EQ(ReadBytes(PathIn(folder, "AB.AM1")), sample);
+
+    // The folder part is kept; the second run meets the backups and the converted files and skips them all.
+    const std::string reports = ToUtf8(folder.Path()) + "\\";
+    const ProgramResult again = RunAmconv({reports + "*.AMB"}, folder);
+    EXPECT_EQ(again.exitStatus, 0);
+    EXPECT_EQ(again.standardOutput, "");
+    const std::string converted = ": skipped: converted already; use --force to convert it" + NewLine;
+    const std::string backup = ": skipped: a backup; use --force to convert it" + NewLine;
+    EXPECT_EQ(again.standardError, "amconv: " + reports + "A.AMB" + converted + "amconv: " + reports + "A_OLD.AMB" +
+                                       backup + "amconv: " + reports + "b.AMB" + converted + "amconv: " + reports +
+                                       "b_OLD.AMB" + backup + "amconv: " + reports + "C.AMB" + converted +
+                                       "amconv: " + reports + "C_OLD.AMB" + backup + "amconv: 6 skipped" + NewLine);
+}
+
+TEST(Amconv, WindowsRefusesAPatternThatMatchesNothingAndNeverExpandsNewFilePairs)
+{
+    TempFolder folder;
+    WriteBytes(PathIn(folder, "A.AMB"), "header\r\n");
+
+    const ProgramResult unmatched = RunAmconv({"*.AMX", "--info", "A.AMB"}, folder);
+    EXPECT_EQ(unmatched.exitStatus, 1);
+    EXPECT_EQ(unmatched.standardOutput, "A.AMB: 1 header line, 0 records, blanks at the end, cannot tell" + NewLine);
+    EXPECT_EQ(unmatched.standardError,
+              "amconv: *.AMX: No file matches this pattern." + NewLine + "amconv: 1 described, 1 failed" + NewLine);
+
+    const ProgramResult pairs = RunAmconv({"-n", "?.AMB", "B.AMB"}, folder);
+    EXPECT_EQ(pairs.exitStatus, 1);
+    EXPECT_EQ(pairs.standardOutput, "");
+    EXPECT_EQ(pairs.standardError.rfind("amconv: ?.AMB -> B.AMB: ", 0), 0u) << pairs.standardError;
+    EXPECT_FALSE(FileExists(PathIn(folder, "B.AMB"))) << "a pattern after -n was expanded";
+    EXPECT_EQ(ReadBytes(PathIn(folder, "A.AMB")), "header\r\n");
+}
+
+}  // namespace
