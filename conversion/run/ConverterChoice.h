@@ -19,7 +19,8 @@
 void ConvertLinesInAnsiCodePage(LineReader<ByteSource>& reader, BufferedWriter<ByteSink>& output, RecordLayout layout,
                                 ProgressSink& progress);
 
-// Counts a record's columns as the conversion counts them in this code page.
-std::unique_ptr<EncodedRecordLook> RecordColumnsInAnsiCodePage(RecordLayout layout);
+// How a record looks to the "looks converted" test, its columns counted as the conversion counts them in this
+// code page.
+std::unique_ptr<EncodedRecordLook> RecordLookInAnsiCodePage(RecordLayout layout);
 
 #endif

@@ -11,7 +11,7 @@ void ConvertLinesInAnsiCodePage(LineReader<ByteSource>& reader, BufferedWriter<B
     ReadLines(reader, converter, progress);
 }
 
-std::unique_ptr<EncodedRecordLook> RecordColumnsInAnsiCodePage(RecordLayout layout)
+std::unique_ptr<EncodedRecordLook> RecordLookInAnsiCodePage(RecordLayout layout)
 {
     return std::make_unique<ByteRecordLook>(layout);
 }

@@ -11,21 +11,21 @@
 namespace {
 
 // In a multi-byte code page: the UTF-16 units of the decoded record.
-class DecodedColumns final : public EncodedRecordLook {
+class MultiByteRecordLook final : public EncodedRecordLook {
 public:
-    DecodedColumns(UINT codePage, RecordLayout layout) : decoder_(codePage), check_(layout) {}
+    MultiByteRecordLook(UINT codePage, RecordLayout layout) : decoder_(codePage), look_(layout) {}
     void BeginLine() override
     {
         decoder_.BeginLine();
-        check_.BeginLine();
+        look_.BeginLine();
     }
-    void Feed(const char* data, std::size_t count) override { decoder_.Feed(data, count, DecodedTo{check_}); }
+    void Feed(const char* data, std::size_t count) override { decoder_.Feed(data, count, DecodedTo{look_}); }
     // The decoder gives up what it held back for the line's last character.
-    void EndLine() override { decoder_.EndLine(DecodedTo{check_}); }
-    bool CannotLookConverted() const override { return check_.CannotLookConverted(); }
-    unsigned long long Length() const override { return check_.Length(); }
-    bool LooksConverted() const override { return check_.LooksConverted(); }
-    bool ShowsInsertion() const override { return check_.ShowsInsertion(); }
+    void EndLine() override { decoder_.EndLine(DecodedTo{look_}); }
+    bool CannotLookConverted() const override { return look_.CannotLookConverted(); }
+    unsigned long long Length() const override { return look_.Length(); }
+    bool LooksConverted() const override { return look_.LooksConverted(); }
+    bool ShowsInsertion() const override { return look_.ShowsInsertion(); }
 
 private:
     struct DecodedTo {
@@ -34,7 +34,7 @@ private:
     };
 
     MultiByteCodec decoder_;
-    RecordLook<wchar_t> check_;
+    RecordLook<wchar_t> look_;
 };
 
 }  // namespace
@@ -52,9 +52,9 @@ void ConvertLinesInAnsiCodePage(LineReader<ByteSource>& reader, BufferedWriter<B
     ReadLines(reader, converter, progress);
 }
 
-std::unique_ptr<EncodedRecordLook> RecordColumnsInAnsiCodePage(RecordLayout layout)
+std::unique_ptr<EncodedRecordLook> RecordLookInAnsiCodePage(RecordLayout layout)
 {
     if (!IsSingleByteCodePage(StartupAnsiCodePage()))
-        return std::make_unique<DecodedColumns>(StartupAnsiCodePage(), layout);
+        return std::make_unique<MultiByteRecordLook>(StartupAnsiCodePage(), layout);
     return std::make_unique<ByteRecordLook>(layout);
 }

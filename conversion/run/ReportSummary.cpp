@@ -38,26 +38,26 @@ void CountLineEnding(const LineEnding& ending, ReportSummary& summary)
 // them in this system's code page, and every line's break.
 class SummarizedLines {
 public:
-    SummarizedLines(EncodedRecordLook& columns, ReportSummary& summary) : columns_(columns), summary_(summary) {}
+    SummarizedLines(EncodedRecordLook& look, ReportSummary& summary) : look_(look), summary_(summary) {}
 
     void BeginLine(bool isRecord)
     {
         isRecord_ = isRecord;
         if (isRecord_)
-            columns_.BeginLine();
+            look_.BeginLine();
     }
 
     void Feed(const char* data, std::size_t count)
     {
         if (isRecord_)
-            columns_.Feed(data, count);
+            look_.Feed(data, count);
     }
 
     void EndLine(const LineEnding& ending)
     {
         if (isRecord_) {
-            columns_.EndLine();
-            CountRecord(columns_, summary_);
+            look_.EndLine();
+            CountRecord(look_, summary_);
         }
         CountLineEnding(ending, summary_);
         lastEnding_ = ending;
@@ -75,7 +75,7 @@ public:
     }
 
 private:
-    EncodedRecordLook& columns_;
+    EncodedRecordLook& look_;
     ReportSummary& summary_;
     bool isRecord_ = false;
     LineEnding lastEnding_{LineBreak::CarriageReturnLineFeed, 0};
@@ -124,10 +124,10 @@ ReportSummary SummarizeOpenReport(InputFile& input, const NativeString& reportPa
     ReportSummary summary;
     summary.layout = RecordLayoutFor(reportPath);
     const bool toFirstUnconverted = extent == SummaryExtent::UntilARecordIsNotConverted;
-    const std::unique_ptr<EncodedRecordLook> columns = RecordColumnsInAnsiCodePage(summary.layout);
-    SummaryInput source(input, *columns, toFirstUnconverted);
+    const std::unique_ptr<EncodedRecordLook> look = RecordLookInAnsiCodePage(summary.layout);
+    SummaryInput source(input, *look, toFirstUnconverted);
     LineReader<SummaryInput> reader = blocks.ReaderOf(source);
-    SummarizedLines lines(*columns, summary);
+    SummarizedLines lines(*look, summary);
     const long long lineCount = ReadLinesWhile(reader, lines, progress, [&summary, toFirstUnconverted] {
         return !toFirstUnconverted || summary.convertedRecords == summary.records;
     });
