@@ -27,14 +27,30 @@ bool NameIsTaken(const NativeString& path);
 // a run could meet). A batch that holds files open keeps well below it.
 std::size_t OpenFilesAllowed();
 
+// Whether the name itself (its last part) is a symbolic link, even one to nothing. For choosing what to do
+// and what to say: opening the file checks again.
+bool NameIsSymbolicLink(const NativeString& path);
+
+// The full path of the file that the symbolic link at `path` points to, every link on the way resolved, so
+// that a run can act on that file where it lives. Throws as opening would (2 for a link to nothing, 1921 for
+// a loop of links).
+NativeString SymbolicLinkTarget(const NativeString& path);
+
+// What opening a file does when its name (its last part) is a symbolic link.
+enum class LinkAtName {
+    ReadThrough,  // reads the file it points to: nothing is changed, so nothing can land elsewhere
+    Refuse,       // fails with SymbolicLinkCode: a run that renames and rewrites a file acts on no link
+};
+
 // A regular file opened for reading. Anything else (a folder, a path ending in a separator, a device, a
 // FIFO, a socket) is refused with AccessDeniedCode without being opened, so nothing blocks and nothing is
 // changed; a file that another program has open for writing is refused with SharingViolationCode. Others may
 // read it while it is open, but not write, rename or delete it. On Windows a name that ends in a dot or a
-// blank, which Windows would open as another name, is refused with InvalidNameCode first.
+// blank, which Windows would open as another name, is refused with InvalidNameCode first. A symbolic link at
+// the name is read through or refused, as `links` says (on Windows it is read through).
 class InputFile {
 public:
-    explicit InputFile(const NativeString& path);
+    explicit InputFile(const NativeString& path, LinkAtName links = LinkAtName::ReadThrough);
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;

@@ -23,6 +23,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>  // realpath
 #include <fcntl.h>  // sync_file_range
 #include <memory>
 #include <mutex>
@@ -138,12 +139,12 @@ Place PlaceOf(const NativeString& path, const Place* known)
     return place;
 }
 
-// Whether the name in the place is the file of `status`: itself, or with `throughLink` a link to it too
-// (a report may be a link, which its rename moves).
-bool StillNamed(const Place& place, const struct stat& status, bool throughLink = false)
+// Whether the name in the place is the file of `status` itself: a link to it is not (renaming the link
+// would move the link and leave the file where it is).
+bool StillNamed(const Place& place, const struct stat& status)
 {
     struct stat named;
-    return fstatat(place.folder->Get(), place.name.c_str(), &named, throughLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0 &&
+    return fstatat(place.folder->Get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            SameFile(named, status);
 }
 
@@ -168,6 +169,22 @@ std::size_t OpenFilesAllowed()
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return SIZE_MAX;
     return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+bool NameIsSymbolicLink(const NativeString& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+NativeString SymbolicLinkTarget(const NativeString& path)
+{
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        ThrowLastError(path);
+    NativeString target(resolved);
+    free(resolved);
+    return target;
 }
 
 void CheckPathLength(const NativeString& path)
@@ -196,20 +213,25 @@ struct InputFile::Impl {
     }
 };
 
-InputFile::InputFile(const NativeString& path) : impl_(std::make_unique<Impl>())
+InputFile::InputFile(const NativeString& path, LinkAtName links) : impl_(std::make_unique<Impl>())
 {
     impl_->place = PlaceOf(path, nullptr);
     const int folder = impl_->place.folder->Get();
     const char* name = impl_->place.name.c_str();
+    const bool refuseLink = links == LinkAtName::Refuse;
     // Looked at before it is opened: opening a FIFO would release a writer waiting for a reader, and
     // opening a device may act on it. Opened non-blocking, and looked at again, should it be swapped meanwhile.
     struct stat seen;
-    if (fstatat(folder, name, &seen, 0) != 0)
+    if (fstatat(folder, name, &seen, refuseLink ? AT_SYMLINK_NOFOLLOW : 0) != 0)
         ThrowLastError(path);
+    if (S_ISLNK(seen.st_mode))
+        throw EInOutError(SymbolicLinkCode, path);
     if (!S_ISREG(seen.st_mode))
         RefuseAsNotARegularFile(path);
-    impl_->file =
-        std::make_unique<Descriptor>(openat(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY), path);
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (refuseLink ? O_NOFOLLOW : 0);
+    impl_->file = std::make_unique<Descriptor>(openat(folder, name, flags), path);
+    if (impl_->file->Get() < 0 && errno == ELOOP && refuseLink)
+        throw EInOutError(SymbolicLinkCode, path);  // a link put there since the look
     if (impl_->file->Get() < 0)
         ThrowLastError(path);
     LockShared(*impl_->file);
@@ -234,12 +256,12 @@ void InputFile::RenameNoReplace(const NativeString& newPath)
         ThrowLastError(impl.file->Path());
     // Another program may have saved a file of its own under the name (by a rename of its own): that file
     // is not this run's to move.
-    if (!StillNamed(impl.place, impl.status, true))
+    if (!StillNamed(impl.place, impl.status))
         throw EInOutError(SharingViolationCode, impl.file->Path());
     Place target = PlaceOf(newPath, &impl.place);
     MoveNoReplace(impl.place, target, impl.file->Path());
     // It may have done so in the moment before the move: the move is undone, so that its file keeps its name.
-    if (!StillNamed(target, impl.status, true)) {
+    if (!StillNamed(target, impl.status)) {
         EInOutError failure(SharingViolationCode, newPath);
         try {
             MoveNoReplace(target, impl.place, newPath);

@@ -1,0 +1,148 @@
+// amconv in a folder that several users may write to: whatever another user plants or does there, a run
+// copies no report out of its place and never reports a success it did not have.
+
+#include "AmconvRun.h"
+#include "ReferenceConversion.h"
+#include "TestFiles.h"
+#include "rules/RecordRules.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The clerk who owns the private report, and another user of the shared folder.
+const uid_t Clerk = 1001;
+const uid_t OtherUser = 1002;
+
+// Runs amconv in `folder` as `user` (root when 0), through setpriv.
+ProgramResult RunAmconvAs(uid_t user, const std::vector<std::string>& arguments, const std::string& folder)
+{
+    if (user == 0)
+        return RunProgram(AmconvProgram(), arguments, folder);
+    const std::string id = std::to_string(user);
+    std::vector<std::string> command = {"--reuid=" + id, "--regid=" + id, "--clear-groups", AmconvProgram().native()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunProgram("/usr/bin/setpriv", command, folder);
+}
+
+struct stat StatusOf(const std::string& path, bool ofLink = false)
+{
+    struct stat status {};
+    EXPECT_EQ(ofLink ? lstat(path.c_str(), &status) : stat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+// The clerk's private report (0644 in a folder only the clerk may enter) and a shared folder where another
+// user planted Z.AMB, a link to it.
+struct PlantedLink {
+    TempFolder folder;
+    std::string report;
+    std::string shared;
+    std::string secret;
+    std::string sample;
+
+    PlantedLink()
+    {
+        sample = ReadBytes(SampleFile("MINTA01.AMB"));
+        const std::string privateFolder = PathIn(folder, "private");
+        shared = PathIn(folder, "shared");
+        secret = privateFolder + "/SECRET.AMB";
+        EXPECT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+        CreateFolder(privateFolder);
+        CreateFolder(shared);
+        WriteBytes(secret, sample);
+        EXPECT_EQ(chown(privateFolder.c_str(), Clerk, Clerk), 0);
+        EXPECT_EQ(chmod(privateFolder.c_str(), 0700), 0);
+        EXPECT_EQ(chown(secret.c_str(), Clerk, Clerk), 0);
+        EXPECT_EQ(chmod(secret.c_str(), 0644), 0);
+        EXPECT_EQ(chmod(shared.c_str(), 0777), 0);  // writable by all, not sticky
+        report = shared + "/Z.AMB";
+        EXPECT_EQ(symlink(secret.c_str(), report.c_str()), 0);
+        EXPECT_EQ(lchown(report.c_str(), OtherUser, OtherUser), 0);
+    }
+};
+
+TEST(SharedFolder, PlantedLinkNeverCopiesAReportIntoTheFolderAndIsConvertedOnlyWhereItLives)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as two users";
+    const std::string skipped =
+        "amconv: Z.AMB: skipped: a symbolic link; use --follow-symlinks to convert the file "
+        "it points to, where it lives" +
+        NewLine;
+    const std::string refused =
+        "amconv: Z.AMB: I/O error 681. The name is a symbolic link, which is never "
+        "converted in place: --follow-symlinks converts the file it points to, where it "
+        "lives." +
+        NewLine;
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        int exitStatus;
+        std::string output;
+        std::string errors;
+        bool converted;  // the private report, where it lives
+    } cases[] = {
+        {"skipped", {"Z.AMB"}, 0, "", skipped, false},
+        {"forced: refused", {"--force", "Z.AMB"}, 1, "", refused, false},
+        {"followed", {"--follow-symlinks", "Z.AMB"}, 0, "Converted: Z.AMB" + NewLine, "", true},
+    };
+    for (const uid_t runner : {Clerk, uid_t(0)}) {
+        for (const auto& run : cases) {
+            SCOPED_TRACE(std::string(run.what) + (runner == 0 ? " as root" : " as the clerk"));
+            PlantedLink planted;
+
+            const ProgramResult result = RunAmconvAs(runner, run.arguments, planted.shared);
+
+            EXPECT_EQ(result.exitStatus, run.exitStatus);
+            EXPECT_EQ(result.standardOutput, run.output);
+            EXPECT_EQ(result.standardError, run.errors);
+            // The shared folder holds the planted link alone, still pointing where it did.
+            EXPECT_EQ(FolderContents(planted.shared),
+                      (std::vector<NativeString>{"Z.AMB", "stderr.capture", "stdout.capture"}));
+            EXPECT_TRUE(S_ISLNK(StatusOf(planted.report, true).st_mode));
+            EXPECT_EQ(fs::read_symlink(planted.report).native(), planted.secret);
+            const std::string backup = PathIn(planted.folder, "private/SECRET_OLD.AMB");
+            if (!run.converted) {
+                EXPECT_TRUE(ReadBytes(planted.secret) == planted.sample);
+                EXPECT_FALSE(FileExists(backup));
+                continue;
+            }
+            EXPECT_TRUE(ReadBytes(planted.secret) == ReferenceConversion(planted.sample, RecordLayout::EndPadded));
+            EXPECT_TRUE(ReadBytes(backup) == planted.sample);
+            for (const std::string& file : {planted.secret, backup}) {
+                const struct stat status = StatusOf(file);
+                EXPECT_EQ(status.st_uid, Clerk) << file;
+                EXPECT_EQ(status.st_gid, Clerk) << file;
+                EXPECT_EQ(status.st_mode & 07777, 0644u) << file;
+            }
+        }
+    }
+}
+
+// What only reads, or writes a file the user names, reads through a link as before.
+TEST(SharedFolder, InfoAndNewFileReadThroughALink)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as two users";
+    PlantedLink planted;
+
+    const ProgramResult info = RunAmconvAs(Clerk, {"--info", "Z.AMB"}, planted.shared);
+    const ProgramResult newFile = RunAmconvAs(Clerk, {"-n", "Z.AMB", "OUT.AMB"}, planted.shared);
+
+    EXPECT_EQ(info.exitStatus, 0) << info.standardError;
+    EXPECT_NE(info.standardOutput.find("Z.AMB"), std::string::npos) << info.standardOutput;
+    EXPECT_EQ(newFile.exitStatus, 0) << newFile.standardError;
+    EXPECT_TRUE(ReadBytes(planted.shared + "/OUT.AMB") == ReferenceConversion(planted.sample, RecordLayout::EndPadded));
+    EXPECT_TRUE(ReadBytes(planted.secret) == planted.sample);
+}
+
+}  // namespace
