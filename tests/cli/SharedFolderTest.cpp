@@ -146,3 +146,51 @@ TEST(SharedFolder, InfoAndNewFileReadThroughALink)
 }
 
 }  // namespace
+
+namespace {
+
+// Another program acts right before --restore removes the converted file's last name, so that the removal
+// would take the original: the restore proves what it removed through the files it holds, writes the
+// original back from the one it still holds, and fails.
+TEST(SharedFolder, RestoreWritesTheOriginalBackWhenItsLastRemovalWouldTakeIt)
+{
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    const struct {
+        const char* what;
+        bool withoutSwap;  // on a file system that cannot swap two names in one step
+        const char* variable;
+        bool convertedStays;
+    } cases[] = {
+        {"the names swapped back", false, "JAROKONV_TEST_SWAP_WITH_REMOVED", true},
+        {"the report moved onto the backup name", false, "JAROKONV_TEST_ONTO_REMOVED", false},
+        {"the report moved onto the name aside", true, "JAROKONV_TEST_ONTO_REMOVED", false},
+    };
+    for (const auto& other : cases) {
+        SCOPED_TRACE(other.what);
+        TempFolder folder;
+        WriteBytes(PathIn(folder, "R.AMB"), sample);
+        ASSERT_EQ(chmod(PathIn(folder, "R.AMB").c_str(), 0640), 0);
+        ASSERT_EQ(RunAmconv({"R.AMB"}, folder).exitStatus, 0);
+        const std::string converted = ReadBytes(PathIn(folder, "R.AMB"));
+        const std::string preload =
+            other.withoutSwap ? std::string(NO_EXCHANGE_PATH) + ":" + ACT_BEFORE_REMOVAL_PATH : ACT_BEFORE_REMOVAL_PATH;
+
+        const ProgramResult result =
+            RunAmconv({"--restore", "R.AMB"}, folder,
+                      {"LD_PRELOAD=" + preload, std::string(other.variable) + "=" + Argument(folder, "R.AMB")});
+
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(result.standardError,
+                  "amconv: R_OLD.AMB -> R.AMB: I/O error 32. Another program has the file open for writing, or "
+                  "changed it: wait until it is closed. The original is kept as R_OLD.AMB.\n");
+        EXPECT_TRUE(ReadBytes(PathIn(folder, "R_OLD.AMB")) == sample) << "the original was not written back";
+        EXPECT_EQ(StatusOf(PathIn(folder, "R_OLD.AMB")).st_mode & 07777, 0640u);
+        if (other.convertedStays)
+            EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == converted);
+        else
+            EXPECT_FALSE(FileExists(PathIn(folder, "R.AMB")));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// A stand-in for another program that acts at the exact moment between amconv's last look at a name and
+// its removal: loaded with LD_PRELOAD, before the first unlinkat it moves the file named by
+// JAROKONV_TEST_ONTO_REMOVED onto the name about to be removed, or swaps the file named by
+// JAROKONV_TEST_SWAP_WITH_REMOVED with it, then lets the removal happen.
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+
+extern "C" int unlinkat(int folder, const char* name, int flags)
+{
+    using Unlink = int (*)(int, const char*, int);
+    static const Unlink realUnlink = reinterpret_cast<Unlink>(dlsym(RTLD_NEXT, "unlinkat"));
+    static bool acted = false;
+    if (!acted) {
+        acted = true;
+        if (const char* onto = std::getenv("JAROKONV_TEST_ONTO_REMOVED"))
+            renameat(AT_FDCWD, onto, folder, name);
+        if (const char* swap = std::getenv("JAROKONV_TEST_SWAP_WITH_REMOVED"))
+            renameat2(AT_FDCWD, swap, folder, name, RENAME_EXCHANGE);
+    }
+    return realUnlink(folder, name, flags);
+}
