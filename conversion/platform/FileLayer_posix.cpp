@@ -5,9 +5,10 @@
 //   a rename first turns its own into an exclusive one. flock (not fcntl locks) because it belongs to the
 //   open file, so a second run in the same process is stopped as well;
 // - no other program writes a file while a run reads it: an input holds a read lease, which the system
-//   refuses while anyone has the file open for writing and breaks when anyone opens it so. Where no lease
-//   is to be had (some network file systems; a run by neither the owner nor root), a change of size,
-//   modification or change time between the open and the end is taken for a write;
+//   refuses while anyone has the file open for writing and breaks when anyone opens it so. A change of
+//   size, modification or change time between the open and the end is taken for a write as well, with a
+//   lease or without one (some network file systems give none, nor do they to a run by neither the owner
+//   nor root; FUSE grants one that a write underneath never breaks);
 // - a folder, or a link on the way to it, swapped during a run cannot send a file elsewhere: each file's
 //   folder is opened once, and every later step names the file relative to it;
 // - what a run reports done is on stable storage: fsync of the new file, then of the folder that holds its
@@ -193,24 +194,33 @@ void CheckPathLength(const NativeString& path)
         throw EInOutError(PathNotFoundCode, path);
 }
 
+// Whether the open file's size, modification or change time differ from `known`'s, as its file system has
+// them now: never from a cache, since FUSE keeps a file's attributes for a while and a write underneath
+// would not show.
+bool SizeOrTimesMoved(const Descriptor& file, const struct stat& known)
+{
+    struct statx now;
+    if (statx(file.Get(), "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_MTIME | STATX_CTIME, &now) != 0)
+        ThrowLastError(file.Path());
+    return static_cast<off_t>(now.stx_size) != known.st_size || now.stx_mtime.tv_sec != known.st_mtim.tv_sec ||
+           now.stx_mtime.tv_nsec != known.st_mtim.tv_nsec || now.stx_ctime.tv_sec != known.st_ctim.tv_sec ||
+           now.stx_ctime.tv_nsec != known.st_ctim.tv_nsec;
+}
+
 struct InputFile::Impl {
     Place place;
     std::unique_ptr<Descriptor> file;
-    struct stat status;  // as opened; size and times as of the run's own rename, without a lease
+    struct stat status;  // as opened; size and times as of the run's own rename
     bool leased = false;
     bool changedWhenClosed = false;
-    bool writtenBeforeRename = false;  // without a lease: its size or modification time moved before a rename
+    bool writtenBeforeRename = false;  // its size or modification time moved before the run's rename
 
-    // Whether another program may have written the open file: a broken lease, or without one a changed
-    // size or time.
-    bool Changed() const
-    {
-        if (leased)
-            return fcntl(file->Get(), F_GETLEASE) != F_RDLCK;
-        const struct stat now = StatusOf(*file);
-        return writtenBeforeRename || now.st_size != status.st_size || !SameTime(now.st_mtim, status.st_mtim) ||
-               !SameTime(now.st_ctim, status.st_ctim);
-    }
+    bool LeaseBroken() const { return leased && fcntl(file->Get(), F_GETLEASE) != F_RDLCK; }
+
+    // Whether another program may have written the open file: a broken lease, or a changed size or time.
+    // Both, since a file system may grant a lease that it does not keep (FUSE, bindfs: a write through the
+    // folder underneath breaks nothing).
+    bool Changed() const { return LeaseBroken() || writtenBeforeRename || SizeOrTimesMoved(*file, status); }
 };
 
 InputFile::InputFile(const NativeString& path, LinkAtName links) : impl_(std::make_unique<Impl>())
@@ -271,15 +281,13 @@ void InputFile::RenameNoReplace(const NativeString& newPath)
         throw failure;
     }
     impl.place = std::move(target);
-    if (!impl.leased) {
-        // The rename changed the change time; a write before it shows in the size or modification time,
-        // and CheckUnchanged reports it.
-        const struct stat now = StatusOf(*impl.file);
-        if (now.st_size != impl.status.st_size || !SameTime(now.st_mtim, impl.status.st_mtim))
-            impl.writtenBeforeRename = true;
-        else
-            impl.status = now;
-    }
+    // The rename changed the change time; a write before it shows in the size or modification time, and
+    // CheckUnchanged reports it.
+    const struct stat now = StatusOf(*impl.file);
+    if (now.st_size != impl.status.st_size || !SameTime(now.st_mtim, impl.status.st_mtim))
+        impl.writtenBeforeRename = true;
+    else
+        impl.status = now;
 }
 
 bool InputFile::OwnerCanBeKept() const { return impl_->status.st_uid == geteuid() || MayGiveFilesAway(); }
@@ -295,7 +303,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t capacity)
         if (count >= 0) {
             // A writer waits for a broken lease to be given up: this run fails at once and lets it go on. The
             // end of the file brings no bytes to doubt, and Close asks right after.
-            if (count > 0 && impl_->leased && impl_->Changed())
+            if (count > 0 && impl_->LeaseBroken())
                 throw EInOutError(SharingViolationCode, impl_->file->Path());
             bytesRead_ += static_cast<std::uint64_t>(count);
             return static_cast<std::size_t>(count);

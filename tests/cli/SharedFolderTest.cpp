@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sys/mount.h>
+
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -191,6 +194,67 @@ TEST(SharedFolder, RestoreWritesTheOriginalBackWhenItsLastRemovalWouldTakeIt)
         else
             EXPECT_FALSE(FileExists(PathIn(folder, "R.AMB")));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A folder seen through bindfs (FUSE), which grants a read lease that a write to the folder underneath
+// never breaks. Unmounted again whatever happens.
+class BindMount {
+public:
+    explicit BindMount(const TempFolder& folder)
+        : underneath_(PathIn(folder, "underneath")), mountPoint_(PathIn(folder, "mounted"))
+    {
+        CreateFolder(underneath_);
+        CreateFolder(mountPoint_);
+        if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0 || access("/usr/bin/bindfs", X_OK) != 0) {
+            refusal_ = "needs root, /dev/fuse and bindfs";
+            return;
+        }
+        const std::string command = "bindfs '" + underneath_ + "' '" + mountPoint_ + "'";
+        if (std::system(command.c_str()) != 0)
+            refusal_ = "bindfs could not mount a folder";
+    }
+    ~BindMount()
+    {
+        if (refusal_.empty())
+            umount2(mountPoint_.c_str(), 0);
+    }
+    const std::string& Refusal() const { return refusal_; }
+    const std::string& Underneath() const { return underneath_; }
+    const std::string& Path() const { return mountPoint_; }
+
+private:
+    std::string underneath_;
+    std::string mountPoint_;
+    std::string refusal_;
+};
+
+// Another program writes the report through the folder underneath, right before the run's rename: the
+// lease is not broken, but the report's size and times tell, and the run fails and puts it back.
+TEST(SharedFolder, WriteThroughTheFolderUnderAFuseMountFailsTheRun)
+{
+    TempFolder folder;
+    const BindMount mount(folder);
+    if (!mount.Refusal().empty())
+        GTEST_SKIP() << mount.Refusal();
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    WriteBytes(mount.Underneath() + "/R.AMB", sample);
+
+    const ProgramResult result = RunProgram(AmconvProgram(), {"R.AMB"}, mount.Path(),
+                                            {std::string("LD_PRELOAD=") + SWAP_AFTER_RENAME_PATH,
+                                             "JAROKONV_TEST_OVERWRITE_BEFORE=" + mount.Underneath() + "/R.AMB"});
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError,
+              "amconv: R.AMB: I/O error 32. Another program has the file open for writing, or changed it: wait "
+              "until it is closed. The original is back as R.AMB." +
+                  NewLine);
+    EXPECT_TRUE(ReadBytes(mount.Underneath() + "/R.AMB") == "#" + sample.substr(1)) << "the other write was lost";
+    EXPECT_FALSE(FileExists(mount.Underneath() + "/R_OLD.AMB"));
 }
 
 }  // namespace
