@@ -129,6 +129,11 @@ public:
     // Fails with SharingViolationCode when the name no longer names the file written (removed, or replaced
     // by another); what is there then is left alone. On Windows nobody can rename or delete it while it is open.
     void CheckStillNamed() const;
+    // Fails with SharingViolationCode when another program opened the file for writing while it was
+    // written, or it holds more or fewer bytes than were written (POSIX: a write lease tells, broken by such
+    // an open; where none is to be had, or a reader broke it, the size at the end). Called once the file is
+    // written in full: from then on others may open it without waiting. On Windows nobody can.
+    void CheckNotWrittenByOthers();
     // Closes the file and removes it, if its name still names it; never throws. Returns false when the file
     // is still under its name (on Windows where it could not be opened with the right to delete it, or
     // once it was closed).

@@ -23,6 +23,7 @@
 #include "platform/PosixFileHelpers.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>  // realpath
 #include <fcntl.h>  // sync_file_range
@@ -154,6 +155,24 @@ void MoveNoReplace(const Place& from, const Place& to, const NativeString& path)
     errno = RenameNoReplaceAt(from.folder->Get(), from.name, to.folder->Get(), to.name);
     if (errno != 0)
         ThrowLastError(path);
+}
+
+}  // namespace
+
+namespace {
+
+// Takes a write lease on a new file this run alone has open; false where none is to be had (some file
+// systems; another program that opened it already, whose writes the size at the end shows). Its signal as
+// for a read lease (see TakeReadLease): none is sent.
+bool TakeWriteLease(int descriptor)
+{
+    if (fcntl(descriptor, F_SETSIG, SIGURG) != 0 || fcntl(descriptor, F_SETLEASE, F_WRLCK) != 0)
+        return false;
+    if (fcntl(descriptor, F_SETOWN, 0) != 0) {
+        fcntl(descriptor, F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -346,6 +365,23 @@ struct OutputFile::Impl {
     struct stat status;
     off_t written = 0;
     off_t writeOutFrom = 0;  // where the bytes begin whose write-out has not been started
+    bool leased = false;     // a write lease, until a reader broke it
+
+    // Fails with 32 once another program opened the file for writing (the lease is to be given up
+    // altogether); a reader (a lease to be turned into a read lease, which a file open for writing cannot
+    // hold) only ends the lease, and the size at the end decides.
+    void CheckLease()
+    {
+        if (!leased)
+            return;
+        const int lease = fcntl(file->Get(), F_GETLEASE);
+        if (lease == F_WRLCK)
+            return;
+        fcntl(file->Get(), F_SETLEASE, F_UNLCK);  // the other program waits for it
+        leased = false;
+        if (lease != F_RDLCK)
+            throw EInOutError(SharingViolationCode, file->Path());
+    }
 };
 
 namespace {
@@ -372,6 +408,7 @@ OutputFile::OutputFile(const NativeString& path, const InputFile& original, bool
     LockShared(*impl_->file);
     // Its device and number, all that is asked of it later, stay as they were when its owner was set.
     impl_->status = GiveAccessOf(*original.impl_->file, original.impl_->status, *impl_->file, ownerMayChange);
+    impl_->leased = TakeWriteLease(impl_->file->Get());
 }
 
 OutputFile::~OutputFile() = default;
@@ -389,6 +426,8 @@ void OutputFile::Write(const char* data, std::size_t count)
         count -= static_cast<std::size_t>(written);
         impl_->written += written;
     }
+    // The other program waits in its open until the lease is given up: the run fails at once and lets it go on.
+    impl_->CheckLease();
     if (impl_->written - impl_->writeOutFrom >= WriteOutPiece)
         StartWriteOut();
 }
@@ -421,6 +460,22 @@ void OutputFile::Close() { impl_->file->Close(); }
 void OutputFile::CheckStillNamed() const
 {
     if (!StillNamed(impl_->place, impl_->status))
+        throw EInOutError(SharingViolationCode, impl_->file->Path());
+}
+
+void OutputFile::CheckNotWrittenByOthers()
+{
+    impl_->CheckLease();
+    if (impl_->leased) {
+        // Written in full: a reader that opens it now (while it is flushed) need not wait for the close.
+        fcntl(impl_->file->Get(), F_SETLEASE, F_UNLCK);
+        impl_->leased = false;
+        return;
+    }
+    struct statx now;
+    if (statx(impl_->file->Get(), "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &now) != 0)
+        ThrowLastError(impl_->file->Path());
+    if (static_cast<off_t>(now.stx_size) != impl_->written)
         throw EInOutError(SharingViolationCode, impl_->file->Path());
 }
 

@@ -267,6 +267,9 @@ void OutputFile::Close() { impl_->file->Close(); }
 // Read sharing only: nobody could rename or delete the file while it was open.
 void OutputFile::CheckStillNamed() const {}
 
+// Read sharing only: nobody could open the file for writing while it was open.
+void OutputFile::CheckNotWrittenByOthers() {}
+
 // Marked for deletion through its own handle, it goes as the handle closes. Removing it by name once it is
 // closed could remove a file another program put there in between: without the handle's right to delete,
 // or once it is closed, the file is left.

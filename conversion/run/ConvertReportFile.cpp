@@ -57,6 +57,7 @@ ConversionResult ConvertInto(HeldConversion& held, const NativeString& outputPat
     if (input.BytesRead() != size)
         throw EInOutError(ReadBeyondEndCode);
     input.CheckUnchanged();
+    output.CheckNotWrittenByOthers();
     output.CheckStillNamed();
     if (flushLater) {
         output.StartWriteOut();

@@ -25,6 +25,10 @@ namespace {
 const uid_t Clerk = 1001;
 const uid_t OtherUser = 1002;
 
+// What amconv says when another program acted on a file during the run.
+const std::string ChangedByAnother =
+    "I/O error 32. Another program has the file open for writing, or changed it: wait until it is closed.";
+
 // Runs amconv in `folder` as `user` (root when 0), through setpriv.
 ProgramResult RunAmconvAs(uid_t user, const std::vector<std::string>& arguments, const std::string& folder)
 {
@@ -185,8 +189,7 @@ TEST(SharedFolder, RestoreWritesTheOriginalBackWhenItsLastRemovalWouldTakeIt)
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.standardOutput, "");
         EXPECT_EQ(result.standardError,
-                  "amconv: R_OLD.AMB -> R.AMB: I/O error 32. Another program has the file open for writing, or "
-                  "changed it: wait until it is closed. The original is kept as R_OLD.AMB.\n");
+                  "amconv: R_OLD.AMB -> R.AMB: " + ChangedByAnother + " The original is kept as R_OLD.AMB." + NewLine);
         EXPECT_TRUE(ReadBytes(PathIn(folder, "R_OLD.AMB")) == sample) << "the original was not written back";
         EXPECT_EQ(StatusOf(PathIn(folder, "R_OLD.AMB")).st_mode & 07777, 0640u);
         if (other.convertedStays)
@@ -249,12 +252,43 @@ TEST(SharedFolder, WriteThroughTheFolderUnderAFuseMountFailsTheRun)
 
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(result.standardError,
-              "amconv: R.AMB: I/O error 32. Another program has the file open for writing, or changed it: wait "
-              "until it is closed. The original is back as R.AMB." +
-                  NewLine);
+    EXPECT_EQ(result.standardError, "amconv: R.AMB: " + ChangedByAnother + " The original is back as R.AMB." + NewLine);
     EXPECT_TRUE(ReadBytes(mount.Underneath() + "/R.AMB") == "#" + sample.substr(1)) << "the other write was lost";
     EXPECT_FALSE(FileExists(mount.Underneath() + "/R_OLD.AMB"));
+}
+
+}  // namespace
+
+namespace {
+
+// Another program opens the new file while the run writes it: one that opens it for writing fails the run,
+// which puts the original back; a reader does not.
+TEST(SharedFolder, OpeningTheNewFileForWritingWhileItIsWrittenFailsTheRun)
+{
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    for (const bool writer : {true, false}) {
+        SCOPED_TRACE(writer ? "a writer" : "a reader");
+        TempFolder folder;
+        WriteBytes(PathIn(folder, "R.AMB"), sample);
+
+        const ProgramResult result =
+            RunAmconv({"R.AMB"}, folder,
+                      {std::string("LD_PRELOAD=") + OPEN_AFTER_FIRST_WRITE_PATH,
+                       std::string(writer ? "JAROKONV_TEST_OPEN_FOR_WRITING=" : "JAROKONV_TEST_OPEN_FOR_READING=") +
+                           Argument(folder, "R.AMB")});
+
+        if (!writer) {
+            EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+            EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == ReferenceConversion(sample, RecordLayout::EndPadded));
+            continue;
+        }
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(result.standardError,
+                  "amconv: R.AMB: " + ChangedByAnother + " The original is back as R.AMB." + NewLine);
+        EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == sample);
+        EXPECT_FALSE(FileExists(PathIn(folder, "R_OLD.AMB")));
+    }
 }
 
 }  // namespace
