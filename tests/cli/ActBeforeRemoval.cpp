@@ -1,7 +1,9 @@
 // A stand-in for another program that acts at the exact moment between amconv's last look at a name and
 // its removal: loaded with LD_PRELOAD, before the first unlinkat it moves the file named by
 // JAROKONV_TEST_ONTO_REMOVED onto the name about to be removed, or swaps the file named by
-// JAROKONV_TEST_SWAP_WITH_REMOVED with it, then lets the removal happen.
+// JAROKONV_TEST_SWAP_WITH_REMOVED with it, then lets the removal happen. Right after a link is made (a rename
+// where the file system cannot refuse to replace), it moves the file named by JAROKONV_TEST_SAVED_AFTER_LINK
+// to the linked name, as an editor saving by rename would.
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -20,4 +22,18 @@ extern "C" int unlinkat(int folder, const char* name, int flags)
             renameat2(AT_FDCWD, swap, folder, name, RENAME_EXCHANGE);
     }
     return realUnlink(folder, name, flags);
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
+{
+    using Link = int (*)(int, const char*, int, const char*, int);
+    static const Link realLink = reinterpret_cast<Link>(dlsym(RTLD_NEXT, "linkat"));
+    const int result = realLink(fromFolder, from, toFolder, to, flags);
+    if (result == 0) {
+        if (const char* saved = std::getenv("JAROKONV_TEST_SAVED_AFTER_LINK")) {
+            renameat(AT_FDCWD, saved, fromFolder, from);
+            unsetenv("JAROKONV_TEST_SAVED_AFTER_LINK");
+        }
+    }
+    return result;
 }

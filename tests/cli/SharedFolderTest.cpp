@@ -235,20 +235,32 @@ private:
     std::string refusal_;
 };
 
+// The sample report R.AMB in a folder seen through bindfs, converted there with another program's stand-in.
+class OnBindMount : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!mount.Refusal().empty())
+            GTEST_SKIP() << mount.Refusal();
+        WriteBytes(mount.Underneath() + "/R.AMB", sample);
+    }
+
+    ProgramResult ConvertWith(const char* standIn, const std::string& assignment)
+    {
+        return RunProgram(AmconvProgram(), {"R.AMB"}, mount.Path(), {std::string("LD_PRELOAD=") + standIn, assignment});
+    }
+
+    TempFolder folder;
+    const BindMount mount{folder};
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+};
+
 // Another program writes the report through the folder underneath, right before the run's rename: the
 // lease is not broken, but the report's size and times tell, and the run fails and puts it back.
-TEST(SharedFolder, WriteThroughTheFolderUnderAFuseMountFailsTheRun)
+TEST_F(OnBindMount, WriteThroughTheFolderUnderneathFailsTheRun)
 {
-    TempFolder folder;
-    const BindMount mount(folder);
-    if (!mount.Refusal().empty())
-        GTEST_SKIP() << mount.Refusal();
-    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
-    WriteBytes(mount.Underneath() + "/R.AMB", sample);
-
-    const ProgramResult result = RunProgram(AmconvProgram(), {"R.AMB"}, mount.Path(),
-                                            {std::string("LD_PRELOAD=") + SWAP_AFTER_RENAME_PATH,
-                                             "JAROKONV_TEST_OVERWRITE_BEFORE=" + mount.Underneath() + "/R.AMB"});
+    const ProgramResult result =
+        ConvertWith(SWAP_AFTER_RENAME_PATH, "JAROKONV_TEST_OVERWRITE_BEFORE=" + mount.Underneath() + "/R.AMB");
 
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardOutput, "");
@@ -289,6 +301,29 @@ TEST(SharedFolder, OpeningTheNewFileForWritingWhileItIsWrittenFailsTheRun)
         EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == sample);
         EXPECT_FALSE(FileExists(PathIn(folder, "R_OLD.AMB")));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Where the file system cannot rename without replacing (bindfs), the backup's rename is a link and a
+// removal of the old name; an editor saving by rename between the two keeps its save, and the original
+// stays as the backup.
+TEST_F(OnBindMount, EditorSavingBetweenTheLinkAndTheRemovalKeepsItsSave)
+{
+    WriteBytes(mount.Underneath() + "/save", "the editor's save\r\n");
+
+    const ProgramResult result =
+        ConvertWith(ACT_BEFORE_REMOVAL_PATH, "JAROKONV_TEST_SAVED_AFTER_LINK=" + mount.Path() + "/save");
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardError,
+              "amconv: R.AMB: I/O error 80. A file of that name exists already. The original "
+              "is kept as R_OLD.AMB: putting it back failed (I/O error 183)." +
+                  NewLine);
+    EXPECT_TRUE(ReadBytes(mount.Underneath() + "/R.AMB") == "the editor's save\r\n") << "the save was lost";
+    EXPECT_TRUE(ReadBytes(mount.Underneath() + "/R_OLD.AMB") == sample);
 }
 
 }  // namespace
