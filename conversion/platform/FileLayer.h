@@ -134,9 +134,10 @@ public:
     // an open; where none is to be had, or a reader broke it, the size at the end). Called once the file is
     // written in full: from then on others may open it without waiting. On Windows nobody can.
     void CheckNotWrittenByOthers();
-    // Closes the file and removes it, if its name still names it; never throws. Returns false when the file
-    // is still under its name (on Windows where it could not be opened with the right to delete it, or
-    // once it was closed).
+    // Closes the file and removes it, if its name still names it; never throws. On POSIX the name goes aside
+    // first and is removed only as this very file: another program's file put under it goes back. Returns false when
+    // the file is still under its name (on Windows where it could not be opened with the right to delete it, or once it
+    // was closed).
     bool Discard() noexcept;
 
 private:

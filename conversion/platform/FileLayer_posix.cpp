@@ -488,9 +488,9 @@ bool OutputFile::Discard() noexcept
             // The file goes all the same: what it failed to keep no longer matters.
         }
     }
-    // Between the look and the removal another program could still swap the name; nothing closes that
-    // gap, and it can only cost that program the file it has just put there.
+    // Another program may put a file of its own under the name at any moment: the name is removed only as
+    // this very file, and a file of another goes back under it.
     if (!StillNamed(impl_->place, impl_->status))
         return true;
-    return unlinkat(impl_->place.folder->Get(), impl_->place.name.c_str(), 0) == 0;
+    return RemoveNameIfItIs(impl_->place.folder->Get(), impl_->place.name, impl_->status) == 0;
 }

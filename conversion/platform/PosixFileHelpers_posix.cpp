@@ -56,7 +56,9 @@ int RemoveNameIfItIs(int folder, const std::string& name, const struct stat& fil
         if (fstatat(folder, text, &taken, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
             aside = text;
     }
-    if (renameat(folder, name.c_str(), folder, aside.c_str()) != 0)
+    // Never over a file, where the file system can refuse; the name is unguessable where it cannot.
+    if (renameat2(folder, name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) != 0 &&
+        (!NoReplaceUnsupported(errno) || renameat(folder, name.c_str(), folder, aside.c_str()) != 0))
         return errno;
     struct stat moved;
     if (fstatat(folder, aside.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && moved.st_dev == file.st_dev &&

@@ -3,6 +3,7 @@
 
 #include "AmconvRun.h"
 #include "ReferenceConversion.h"
+#include "ReportFixtures.h"
 #include "TestFiles.h"
 #include "rules/RecordRules.h"
 
@@ -324,6 +325,34 @@ TEST_F(OnBindMount, EditorSavingBetweenTheLinkAndTheRemovalKeepsItsSave)
                   NewLine);
     EXPECT_TRUE(ReadBytes(mount.Underneath() + "/R.AMB") == "the editor's save\r\n") << "the save was lost";
     EXPECT_TRUE(ReadBytes(mount.Underneath() + "/R_OLD.AMB") == sample);
+}
+
+}  // namespace
+
+namespace {
+
+// A run that fails after its rename removes the file it wrote; another program that put a file of its own
+// under the report's name right before that removal keeps it, and the original stays as the backup.
+TEST(SharedFolder, UndoNeverRemovesAFileAnotherProgramPutUnderTheReportsName)
+{
+    TempFolder folder;
+    const std::string large = MakeReport(2000, RecordLayout::EndPadded).original;
+    WriteBytes(PathIn(folder, "R.AMB"), large);
+    WriteBytes(PathIn(folder, "save"), "another program's file\r\n");
+
+    // A file-size limit of 64 KiB fails the run while it writes.
+    const ProgramResult result =
+        RunProgram("/usr/bin/prlimit", {"--fsize=65536", AmconvProgram().native(), "R.AMB"}, folder.Path(),
+                   {std::string("LD_PRELOAD=") + ACT_BEFORE_REMOVAL_PATH,
+                    "JAROKONV_TEST_ONTO_REMOVED=" + Argument(folder, "save")});
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardError,
+              "amconv: R.AMB: I/O error 223. The original is kept as R_OLD.AMB: putting it "
+              "back failed (I/O error 183)." +
+                  NewLine);
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == "another program's file\r\n") << "its file was removed";
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "R_OLD.AMB")) == large);
 }
 
 }  // namespace
