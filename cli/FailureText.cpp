@@ -36,6 +36,8 @@ std::optional<MessageId> HintFor(int code)
         return MessageId::HintLinkLoop;
     case InvalidOwnerCode:
         return MessageId::HintInvalidOwner;
+    case SymbolicLinkCode:
+        return MessageId::HintSymbolicLink;
     default:
         return std::nullopt;
     }

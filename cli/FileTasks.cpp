@@ -19,6 +19,8 @@ namespace {
 MessageId SkipNote(SkipReason reason)
 {
     switch (reason) {
+    case SkipReason::SymbolicLink:
+        return MessageId::SkippedSymbolicLink;
     case SkipReason::NotAReportName:
         return MessageId::SkippedNotReportName;
     case SkipReason::Backup:
@@ -34,6 +36,8 @@ MessageId SkipNote(SkipReason reason)
 const char* SkipKey(SkipReason reason)
 {
     switch (reason) {
+    case SkipReason::SymbolicLink:
+        return "symbolic-link";
     case SkipReason::NotAReportName:
         return "not-a-report-name";
     case SkipReason::Backup:
@@ -176,7 +180,7 @@ int ConvertFiles(const std::vector<NativeString>& names, const ConvertFunction& 
                             if (result.leftAloneFor)
                                 return SkippedOutcome(static_cast<SkipReason>(*result.leftAloneFor));
                             return ConvertedOutcome(Text(MessageId::Converted, {{"file", PrintableName(path)}}), result,
-                                                    BackupFileName(path));
+                                                    BackupFileName(result.linkTarget.value_or(path)));
                         }};
     };
     return RunFileTasks(TasksForFiles(names, taskFor), style, flushes);

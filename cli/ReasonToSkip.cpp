@@ -4,6 +4,7 @@
 #include "NativeCharacters.h"
 #include "StoppedRuns.h"
 #include "base/PathSeparators.h"
+#include "platform/FileLayer.h"
 #include "rules/RecordRules.h"
 #include "run/ReportSummary.h"
 #include "run/VerifyReportFile.h"
@@ -32,8 +33,13 @@ bool HasReportName(const NativeString& path)
     return CharacterAt(name, dot + 3, code) == name.size() - (dot + 3);
 }
 
-std::optional<SkipReason> ReasonToSkipByName(const NativeString& reportPath)
+std::optional<SkipReason> ReasonToSkipByName(const NativeString& reportPath, bool followLinks)
 {
+    if (NameIsSymbolicLink(reportPath)) {
+        if (!followLinks)
+            return SkipReason::SymbolicLink;
+        return ReasonToSkipByName(SymbolicLinkTarget(reportPath), false);
+    }
     if (!HasReportName(reportPath))
         return SkipReason::NotAReportName;
     RefuseStoppedRunByName(reportPath);

@@ -9,6 +9,7 @@
 
 // Why amconv leaves a file alone unless forced.
 enum class SkipReason {
+    SymbolicLink,      // the name is a symbolic link, and links are not followed
     NotAReportName,    // the name does not end in .AM and one more character (any letter case)
     Backup,            // the name is one that BackupFileName makes, and its report is there
     ConvertedAlready,  // the report's backup is there and the report is exactly its conversion (as --verify checks)
@@ -21,8 +22,9 @@ bool HasReportName(const NativeString& path);
 
 // The reason to skip a file that its name gives, or nothing; looked at before the file is opened, so a
 // backup or another kind of file is never read. What a stopped run left without its report fails, with
-// what to do (see StoppedRuns.h).
-std::optional<SkipReason> ReasonToSkipByName(const NativeString& reportPath);
+// what to do (see StoppedRuns.h). With `followLinks`, a name that is a symbolic link is judged by the file it
+// points to, which the conversion converts.
+std::optional<SkipReason> ReasonToSkipByName(const NativeString& reportPath, bool followLinks);
 
 // The reason what the open report at reportPath holds gives, through the open the conversion goes on with,
 // and its backup's conversion when it has one (a matching pair is flushed first: it is passed over as done).

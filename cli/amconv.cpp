@@ -219,6 +219,7 @@ int RunAmconv(const std::vector<NativeString>& arguments)
     }
     ConvertOptions options;
     options.allowOwnerChange = command.allowOwnerChange;
+    options.followLinks = command.followLinks;
     options.flushLater = &flushes;
     if (!command.force) {
         options.leaveAloneIf = [&blocks](InputFile& report, const NativeString& path) -> std::optional<int> {
@@ -230,6 +231,9 @@ int RunAmconv(const std::vector<NativeString>& arguments)
     const ConvertFunction convert = [&blocks, &options](const NativeString& path, ProgressSink& progress) {
         return ConvertReportFile(path, progress, blocks, options);
     };
-    return ConvertFiles(command.names, convert, command.force ? ReasonToSkipFunction() : ReasonToSkipByName,
+    const ReasonToSkipFunction skip = [&command](const NativeString& path) {
+        return ReasonToSkipByName(path, command.followLinks);
+    };
+    return ConvertFiles(command.names, convert, command.force ? ReasonToSkipFunction() : skip,
                         StyleOf(command, "convert"), &flushes);
 }

@@ -117,7 +117,12 @@ void MainWindow::OnConvertClick()
     statusText_.SetText(L"");
     {
         ShowExactProgressAtEnd showExactProgress(progress_);
-        ConvertReportFile(*path, progress_);
+        // A link chosen in the dialog stands for the file it points to: that file is converted where it
+        // lives, never copied beside the link.
+        ConvertOptions options;
+        options.followLinks = true;
+        RunBlocks blocks;
+        ConvertReportFile(*path, progress_, blocks, options);
     }
     statusText_.SetText(CompletionText(NameAfterLastBackslashOrColon(*path)));
     progress_.ShowFull();

@@ -41,6 +41,7 @@ enum SystemErrorCode : int {
     BrokenPipeCode = 109,
     DiskFullCode = 112,
     InvalidNameCode = 123,    // a name Windows would change (a dot or blank at its end) or refuses
+    SymbolicLinkCode = 681,   // a symbolic link where a run converts in place (ERROR_STOPPED_ON_SYMLINK)
     AlreadyExistsCode = 183,  // a rename's new name is taken: the backup exists already
     FileTooLargeCode = 223,
     IoDeviceCode = 1117,               // the disk or drive could not be read or written

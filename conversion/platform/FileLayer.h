@@ -27,14 +27,30 @@ bool NameIsTaken(const NativeString& path);
 // a run could meet). A batch that holds files open keeps well below it.
 std::size_t OpenFilesAllowed();
 
+// Whether the name itself (its last part) is a symbolic link, even one to nothing. For choosing what to do
+// and what to say: opening the file checks again.
+bool NameIsSymbolicLink(const NativeString& path);
+
+// The full path of the file that the symbolic link at `path` points to, every link on the way resolved, so
+// that a run can act on that file where it lives. Throws as opening would (2 for a link to nothing, 1921 for
+// a loop of links).
+NativeString SymbolicLinkTarget(const NativeString& path);
+
+// What opening a file does when its name (its last part) is a symbolic link.
+enum class LinkAtName {
+    ReadThrough,  // reads the file it points to: nothing is changed, so nothing can land elsewhere
+    Refuse,       // fails with SymbolicLinkCode: a run that renames and rewrites a file acts on no link
+};
+
 // A regular file opened for reading. Anything else (a folder, a path ending in a separator, a device, a
 // FIFO, a socket) is refused with AccessDeniedCode without being opened, so nothing blocks and nothing is
 // changed; a file that another program has open for writing is refused with SharingViolationCode. Others may
 // read it while it is open, but not write, rename or delete it. On Windows a name that ends in a dot or a
-// blank, which Windows would open as another name, is refused with InvalidNameCode first.
+// blank, which Windows would open as another name, is refused with InvalidNameCode first. A symbolic link at
+// the name is read through or refused, as `links` says (on Windows it is read through).
 class InputFile {
 public:
-    explicit InputFile(const NativeString& path);
+    explicit InputFile(const NativeString& path, LinkAtName links = LinkAtName::ReadThrough);
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -113,9 +129,15 @@ public:
     // Fails with SharingViolationCode when the name no longer names the file written (removed, or replaced
     // by another); what is there then is left alone. On Windows nobody can rename or delete it while it is open.
     void CheckStillNamed() const;
-    // Closes the file and removes it, if its name still names it; never throws. Returns false when the file
-    // is still under its name (on Windows where it could not be opened with the right to delete it, or
-    // once it was closed).
+    // Fails with SharingViolationCode when another program opened the file for writing while it was
+    // written, or it holds more or fewer bytes than were written (POSIX: a write lease tells, broken by such
+    // an open; where none is to be had, or a reader broke it, the size at the end). Called once the file is
+    // written in full: from then on others may open it without waiting. On Windows nobody can.
+    void CheckNotWrittenByOthers();
+    // Closes the file and removes it, if its name still names it; never throws. On POSIX the name goes aside
+    // first and is removed only as this very file: another program's file put under it goes back. Returns false when
+    // the file is still under its name (on Windows where it could not be opened with the right to delete it, or once it
+    // was closed).
     bool Discard() noexcept;
 
 private:

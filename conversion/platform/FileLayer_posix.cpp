@@ -5,9 +5,10 @@
 //   a rename first turns its own into an exclusive one. flock (not fcntl locks) because it belongs to the
 //   open file, so a second run in the same process is stopped as well;
 // - no other program writes a file while a run reads it: an input holds a read lease, which the system
-//   refuses while anyone has the file open for writing and breaks when anyone opens it so. Where no lease
-//   is to be had (some network file systems; a run by neither the owner nor root), a change of size,
-//   modification or change time between the open and the end is taken for a write;
+//   refuses while anyone has the file open for writing and breaks when anyone opens it so. A change of
+//   size, modification or change time between the open and the end is taken for a write as well, with a
+//   lease or without one (some network file systems give none, nor do they to a run by neither the owner
+//   nor root; FUSE grants one that a write underneath never breaks);
 // - a folder, or a link on the way to it, swapped during a run cannot send a file elsewhere: each file's
 //   folder is opened once, and every later step names the file relative to it;
 // - what a run reports done is on stable storage: fsync of the new file, then of the folder that holds its
@@ -22,7 +23,9 @@
 #include "platform/PosixFileHelpers.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>  // realpath
 #include <fcntl.h>  // sync_file_range
 #include <memory>
 #include <mutex>
@@ -138,12 +141,12 @@ Place PlaceOf(const NativeString& path, const Place* known)
     return place;
 }
 
-// Whether the name in the place is the file of `status`: itself, or with `throughLink` a link to it too
-// (a report may be a link, which its rename moves).
-bool StillNamed(const Place& place, const struct stat& status, bool throughLink = false)
+// Whether the name in the place is the file of `status` itself: a link to it is not (renaming the link
+// would move the link and leave the file where it is).
+bool StillNamed(const Place& place, const struct stat& status)
 {
     struct stat named;
-    return fstatat(place.folder->Get(), place.name.c_str(), &named, throughLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0 &&
+    return fstatat(place.folder->Get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            SameFile(named, status);
 }
 
@@ -152,6 +155,24 @@ void MoveNoReplace(const Place& from, const Place& to, const NativeString& path)
     errno = RenameNoReplaceAt(from.folder->Get(), from.name, to.folder->Get(), to.name);
     if (errno != 0)
         ThrowLastError(path);
+}
+
+}  // namespace
+
+namespace {
+
+// Takes a write lease on a new file this run alone has open; false where none is to be had (some file
+// systems; another program that opened it already, whose writes the size at the end shows). Its signal as
+// for a read lease (see TakeReadLease): none is sent.
+bool TakeWriteLease(int descriptor)
+{
+    if (fcntl(descriptor, F_SETSIG, SIGURG) != 0 || fcntl(descriptor, F_SETLEASE, F_WRLCK) != 0)
+        return false;
+    if (fcntl(descriptor, F_SETOWN, 0) != 0) {
+        fcntl(descriptor, F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -170,46 +191,76 @@ std::size_t OpenFilesAllowed()
     return static_cast<std::size_t>(limit.rlim_cur);
 }
 
+bool NameIsSymbolicLink(const NativeString& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+NativeString SymbolicLinkTarget(const NativeString& path)
+{
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        ThrowLastError(path);
+    NativeString target(resolved);
+    free(resolved);
+    return target;
+}
+
 void CheckPathLength(const NativeString& path)
 {
     if (Utf8CharacterCount(path) > MaximumPathLength)
         throw EInOutError(PathNotFoundCode, path);
 }
 
+// Whether the open file's size, modification or change time differ from `known`'s, as its file system has
+// them now: never from a cache, since FUSE keeps a file's attributes for a while and a write underneath
+// would not show.
+bool SizeOrTimesMoved(const Descriptor& file, const struct stat& known)
+{
+    struct statx now;
+    if (statx(file.Get(), "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_MTIME | STATX_CTIME, &now) != 0)
+        ThrowLastError(file.Path());
+    return static_cast<off_t>(now.stx_size) != known.st_size || now.stx_mtime.tv_sec != known.st_mtim.tv_sec ||
+           now.stx_mtime.tv_nsec != known.st_mtim.tv_nsec || now.stx_ctime.tv_sec != known.st_ctim.tv_sec ||
+           now.stx_ctime.tv_nsec != known.st_ctim.tv_nsec;
+}
+
 struct InputFile::Impl {
     Place place;
     std::unique_ptr<Descriptor> file;
-    struct stat status;  // as opened; size and times as of the run's own rename, without a lease
+    struct stat status;  // as opened; size and times as of the run's own rename
     bool leased = false;
     bool changedWhenClosed = false;
-    bool writtenBeforeRename = false;  // without a lease: its size or modification time moved before a rename
+    bool writtenBeforeRename = false;  // its size or modification time moved before the run's rename
 
-    // Whether another program may have written the open file: a broken lease, or without one a changed
-    // size or time.
-    bool Changed() const
-    {
-        if (leased)
-            return fcntl(file->Get(), F_GETLEASE) != F_RDLCK;
-        const struct stat now = StatusOf(*file);
-        return writtenBeforeRename || now.st_size != status.st_size || !SameTime(now.st_mtim, status.st_mtim) ||
-               !SameTime(now.st_ctim, status.st_ctim);
-    }
+    bool LeaseBroken() const { return leased && fcntl(file->Get(), F_GETLEASE) != F_RDLCK; }
+
+    // Whether another program may have written the open file: a broken lease, or a changed size or time.
+    // Both, since a file system may grant a lease that it does not keep (FUSE, bindfs: a write through the
+    // folder underneath breaks nothing).
+    bool Changed() const { return LeaseBroken() || writtenBeforeRename || SizeOrTimesMoved(*file, status); }
 };
 
-InputFile::InputFile(const NativeString& path) : impl_(std::make_unique<Impl>())
+InputFile::InputFile(const NativeString& path, LinkAtName links) : impl_(std::make_unique<Impl>())
 {
     impl_->place = PlaceOf(path, nullptr);
     const int folder = impl_->place.folder->Get();
     const char* name = impl_->place.name.c_str();
+    const bool refuseLink = links == LinkAtName::Refuse;
     // Looked at before it is opened: opening a FIFO would release a writer waiting for a reader, and
     // opening a device may act on it. Opened non-blocking, and looked at again, should it be swapped meanwhile.
     struct stat seen;
-    if (fstatat(folder, name, &seen, 0) != 0)
+    if (fstatat(folder, name, &seen, refuseLink ? AT_SYMLINK_NOFOLLOW : 0) != 0)
         ThrowLastError(path);
+    if (S_ISLNK(seen.st_mode))
+        throw EInOutError(SymbolicLinkCode, path);
     if (!S_ISREG(seen.st_mode))
         RefuseAsNotARegularFile(path);
-    impl_->file =
-        std::make_unique<Descriptor>(openat(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY), path);
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (refuseLink ? O_NOFOLLOW : 0);
+    impl_->file = std::make_unique<Descriptor>(openat(folder, name, flags), path);
+    if (impl_->file->Get() < 0 && errno == ELOOP && refuseLink)
+        throw EInOutError(SymbolicLinkCode, path);  // a link put there since the look
     if (impl_->file->Get() < 0)
         ThrowLastError(path);
     LockShared(*impl_->file);
@@ -234,12 +285,12 @@ void InputFile::RenameNoReplace(const NativeString& newPath)
         ThrowLastError(impl.file->Path());
     // Another program may have saved a file of its own under the name (by a rename of its own): that file
     // is not this run's to move.
-    if (!StillNamed(impl.place, impl.status, true))
+    if (!StillNamed(impl.place, impl.status))
         throw EInOutError(SharingViolationCode, impl.file->Path());
     Place target = PlaceOf(newPath, &impl.place);
     MoveNoReplace(impl.place, target, impl.file->Path());
     // It may have done so in the moment before the move: the move is undone, so that its file keeps its name.
-    if (!StillNamed(target, impl.status, true)) {
+    if (!StillNamed(target, impl.status)) {
         EInOutError failure(SharingViolationCode, newPath);
         try {
             MoveNoReplace(target, impl.place, newPath);
@@ -249,15 +300,13 @@ void InputFile::RenameNoReplace(const NativeString& newPath)
         throw failure;
     }
     impl.place = std::move(target);
-    if (!impl.leased) {
-        // The rename changed the change time; a write before it shows in the size or modification time,
-        // and CheckUnchanged reports it.
-        const struct stat now = StatusOf(*impl.file);
-        if (now.st_size != impl.status.st_size || !SameTime(now.st_mtim, impl.status.st_mtim))
-            impl.writtenBeforeRename = true;
-        else
-            impl.status = now;
-    }
+    // The rename changed the change time; a write before it shows in the size or modification time, and
+    // CheckUnchanged reports it.
+    const struct stat now = StatusOf(*impl.file);
+    if (now.st_size != impl.status.st_size || !SameTime(now.st_mtim, impl.status.st_mtim))
+        impl.writtenBeforeRename = true;
+    else
+        impl.status = now;
 }
 
 bool InputFile::OwnerCanBeKept() const { return impl_->status.st_uid == geteuid() || MayGiveFilesAway(); }
@@ -273,7 +322,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t capacity)
         if (count >= 0) {
             // A writer waits for a broken lease to be given up: this run fails at once and lets it go on. The
             // end of the file brings no bytes to doubt, and Close asks right after.
-            if (count > 0 && impl_->leased && impl_->Changed())
+            if (count > 0 && impl_->LeaseBroken())
                 throw EInOutError(SharingViolationCode, impl_->file->Path());
             bytesRead_ += static_cast<std::uint64_t>(count);
             return static_cast<std::size_t>(count);
@@ -316,6 +365,23 @@ struct OutputFile::Impl {
     struct stat status;
     off_t written = 0;
     off_t writeOutFrom = 0;  // where the bytes begin whose write-out has not been started
+    bool leased = false;     // a write lease, until a reader broke it
+
+    // Fails with 32 once another program opened the file for writing (the lease is to be given up
+    // altogether); a reader (a lease to be turned into a read lease, which a file open for writing cannot
+    // hold) only ends the lease, and the size at the end decides.
+    void CheckLease()
+    {
+        if (!leased)
+            return;
+        const int lease = fcntl(file->Get(), F_GETLEASE);
+        if (lease == F_WRLCK)
+            return;
+        fcntl(file->Get(), F_SETLEASE, F_UNLCK);  // the other program waits for it
+        leased = false;
+        if (lease != F_RDLCK)
+            throw EInOutError(SharingViolationCode, file->Path());
+    }
 };
 
 namespace {
@@ -342,6 +408,7 @@ OutputFile::OutputFile(const NativeString& path, const InputFile& original, bool
     LockShared(*impl_->file);
     // Its device and number, all that is asked of it later, stay as they were when its owner was set.
     impl_->status = GiveAccessOf(*original.impl_->file, original.impl_->status, *impl_->file, ownerMayChange);
+    impl_->leased = TakeWriteLease(impl_->file->Get());
 }
 
 OutputFile::~OutputFile() = default;
@@ -359,6 +426,8 @@ void OutputFile::Write(const char* data, std::size_t count)
         count -= static_cast<std::size_t>(written);
         impl_->written += written;
     }
+    // The other program waits in its open until the lease is given up: the run fails at once and lets it go on.
+    impl_->CheckLease();
     if (impl_->written - impl_->writeOutFrom >= WriteOutPiece)
         StartWriteOut();
 }
@@ -394,6 +463,22 @@ void OutputFile::CheckStillNamed() const
         throw EInOutError(SharingViolationCode, impl_->file->Path());
 }
 
+void OutputFile::CheckNotWrittenByOthers()
+{
+    impl_->CheckLease();
+    if (impl_->leased) {
+        // Written in full: a reader that opens it now (while it is flushed) need not wait for the close.
+        fcntl(impl_->file->Get(), F_SETLEASE, F_UNLCK);
+        impl_->leased = false;
+        return;
+    }
+    struct statx now;
+    if (statx(impl_->file->Get(), "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &now) != 0)
+        ThrowLastError(impl_->file->Path());
+    if (static_cast<off_t>(now.stx_size) != impl_->written)
+        throw EInOutError(SharingViolationCode, impl_->file->Path());
+}
+
 bool OutputFile::Discard() noexcept
 {
     if (impl_->file->Get() >= 0) {
@@ -403,9 +488,9 @@ bool OutputFile::Discard() noexcept
             // The file goes all the same: what it failed to keep no longer matters.
         }
     }
-    // Between the look and the removal another program could still swap the name; nothing closes that
-    // gap, and it can only cost that program the file it has just put there.
+    // Another program may put a file of its own under the name at any moment: the name is removed only as
+    // this very file, and a file of another goes back under it.
     if (!StillNamed(impl_->place, impl_->status))
         return true;
-    return unlinkat(impl_->place.folder->Get(), impl_->place.name.c_str(), 0) == 0;
+    return RemoveNameIfItIs(impl_->place.folder->Get(), impl_->place.name, impl_->status) == 0;
 }

@@ -47,6 +47,38 @@ bool NameIsTaken(const NativeString& path)
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
+bool NameIsSymbolicLink(const NativeString& path)
+{
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    // Other reparse points (a cloud file's placeholder, a deduplicated file) are files of their own.
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && found.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+}
+
+NativeString SymbolicLinkTarget(const NativeString& path)
+{
+    const Handle target(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr),
+                        path);
+    if (target.Get() == INVALID_HANDLE_VALUE)
+        ThrowLastError(path);
+    wchar_t resolved[MAX_PATH + 8];
+    const DWORD length =
+        GetFinalPathNameByHandleW(target.Get(), resolved, MAX_PATH + 8, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0)
+        ThrowLastError(path);
+    if (length >= MAX_PATH + 8)
+        throw EInOutError(PathNotFoundCode, path);
+    // The system's answer begins with \\?\ (\\?\UNC\ for a share), which no other call of a run takes.
+    const NativeString full(resolved, length);
+    if (full.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+        return L"\\" + full.substr(7);
+    return full.compare(0, 4, L"\\\\?\\") == 0 ? full.substr(4) : full;
+}
+
 void CheckPathLength(const NativeString& path)
 {
     if (path.size() > MaximumPathLength)
@@ -98,7 +130,8 @@ std::unique_ptr<Handle> OpenRegularFileForReading(const NativeString& path, DWOR
 
 }  // namespace
 
-InputFile::InputFile(const NativeString& path) : impl_(std::make_unique<Impl>())
+// A link at the name is read through here as yet: the file it points to is opened.
+InputFile::InputFile(const NativeString& path, LinkAtName) : impl_(std::make_unique<Impl>())
 {
     impl_->file = OpenRegularFileForReading(path, impl_->renameRefusal);
 }
@@ -233,6 +266,9 @@ void OutputFile::Close() { impl_->file->Close(); }
 
 // Read sharing only: nobody could rename or delete the file while it was open.
 void OutputFile::CheckStillNamed() const {}
+
+// Read sharing only: nobody could open the file for writing while it was open.
+void OutputFile::CheckNotWrittenByOthers() {}
 
 // Marked for deletion through its own handle, it goes as the handle closes. Removing it by name once it is
 // closed could remove a file another program put there in between: without the handle's right to delete,

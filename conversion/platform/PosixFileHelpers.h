@@ -46,8 +46,16 @@ inline bool SameTime(const struct timespec& one, const struct timespec& other)
 // The folder part of a path: "." for a bare name, "/" for a name in the root.
 std::string FolderPart(const NativeString& path);
 
+// Removes `name` in the folder only if it is the file of `file`: the name goes aside under a new one of this
+// run's first (unguessable, so no other program acts on it), is looked at there, and is removed only as
+// that very file; another program's file goes back under `name`. Returns 0 (also when another's file went
+// back), or the errno value (EBUSY when another's file could not go back, as its name was taken again: it
+// stays aside).
+int RemoveNameIfItIs(int folder, const std::string& name, const struct stat& file);
+
 // Renames `from` in `fromFolder` to `to` in `toFolder`, never replacing a file at `to`: renameat2 with
-// RENAME_NOREPLACE, or link and unlink where the file system lacks it. Returns 0, or the errno value.
+// RENAME_NOREPLACE, or where the file system lacks it a link, and the old name removed only while it is
+// still the file linked. Returns 0, or the errno value.
 int RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to);
 
 // Takes a read lease on a descriptor opened for reading; false where none is to be had. Fails with 32 when

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>  // renameat2
 #include <fcntl.h>
+#include <sys/random.h>
 
 void ThrowLastError(const NativeString& path) { throw EInOutError(WindowsCodeFor(errno), path); }
 
@@ -42,6 +43,39 @@ bool NoReplaceUnsupported(int error) { return error == EINVAL || error == ENOSYS
 
 }  // namespace
 
+int RemoveNameIfItIs(int folder, const std::string& name, const struct stat& file)
+{
+    std::string aside;
+    for (unsigned attempt = 0; aside.empty(); ++attempt) {
+        unsigned long long random = 0;
+        if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random) || attempt == 100)
+            return EEXIST;
+        char text[48];
+        std::snprintf(text, sizeof text, "~JK%016llX.del", random);
+        struct stat taken;
+        if (fstatat(folder, text, &taken, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            aside = text;
+    }
+    // Never over a file, where the file system can refuse; the name is unguessable where it cannot.
+    if (renameat2(folder, name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) != 0 &&
+        (!NoReplaceUnsupported(errno) || renameat(folder, name.c_str(), folder, aside.c_str()) != 0))
+        return errno;
+    struct stat moved;
+    if (fstatat(folder, aside.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && moved.st_dev == file.st_dev &&
+        moved.st_ino == file.st_ino) {
+        if (unlinkat(folder, aside.c_str(), 0) == 0)
+            return 0;
+        const int error = errno;
+        renameat(folder, aside.c_str(), folder, name.c_str());
+        return error;
+    }
+    // Not the file that was meant: another program's, put under the name since. It goes back.
+    if (linkat(folder, aside.c_str(), folder, name.c_str(), 0) != 0)
+        return EBUSY;
+    unlinkat(folder, aside.c_str(), 0);
+    return 0;
+}
+
 int RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to)
 {
     if (renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0)
@@ -51,12 +85,15 @@ int RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, con
     // link refuses an existing target just as RENAME_NOREPLACE does.
     if (linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0)
         return errno;
-    if (unlinkat(fromFolder, from.c_str(), 0) != 0) {
-        const int error = errno;
-        unlinkat(toFolder, to.c_str(), 0);
-        return error;
-    }
-    return 0;
+    struct stat linked;
+    if (fstatat(toFolder, to.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    // Another program may have saved a file of its own under the old name since the link (an editor saving
+    // by rename): only the very file linked loses that name. Either way the file is under the new name.
+    const int error = RemoveNameIfItIs(fromFolder, from, linked);
+    if (error != 0 && error != EBUSY)
+        RemoveNameIfItIs(toFolder, to, linked);  // the old name still holds it: no second name left behind
+    return error;
 }
 
 // A broken lease is found by asking (F_GETLEASE), never through a signal: the default one, SIGIO, would end

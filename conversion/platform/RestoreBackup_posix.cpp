@@ -62,6 +62,55 @@ public:
     const std::string& Name() const { return name_; }
     int Get() const { return file_.Get(); }
 
+    // Whether a name of the file was removed since it was opened: its count of names fell. Told by the
+    // open file itself, whatever names now stand where.
+    bool LostAName() const
+    {
+        struct stat now;
+        return fstat(file_.Get(), &now) != 0 || now.st_nlink < opened_.st_nlink;
+    }
+    // Whether the file has no name left: removed, though this run still holds it open.
+    bool Nameless() const
+    {
+        struct stat now;
+        return fstat(file_.Get(), &now) == 0 && now.st_nlink == 0;
+    }
+
+    // Writes the file's bytes, as it holds them, into a new file `name` of the folder (never over one),
+    // with its permission bits, owner where this process may give it, and times. Returns whether it did.
+    bool WriteCopy(int folder, const std::string& name) const
+    {
+        const int copy = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (copy < 0)
+            return false;
+        Descriptor written(copy, path_);
+        char buffer[65536];
+        off_t at = 0;
+        for (;;) {
+            const ssize_t count = pread(file_.Get(), buffer, sizeof buffer, at);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0 || (count > 0 && write(copy, buffer, static_cast<std::size_t>(count)) != count)) {
+                unlinkat(folder, name.c_str(), 0);
+                return false;
+            }
+            if (count == 0)
+                break;
+            at += count;
+        }
+        if (fchown(copy, opened_.st_uid, opened_.st_gid) != 0) {
+            // Only root may give a file away: it then belongs to whoever runs the restore.
+        }
+        static_cast<void>(fchmod(copy, opened_.st_mode & 07777));
+        const struct timespec times[2] = {opened_.st_atim, opened_.st_mtim};
+        static_cast<void>(futimens(copy, times));
+        if (fsync(copy) != 0) {
+            unlinkat(folder, name.c_str(), 0);
+            return false;
+        }
+        return true;
+    }
+
     // Whether `name` in the folder is this very file (not a link to it).
     bool IsNamed(int folder, const std::string& name) const
     {
@@ -105,6 +154,36 @@ private:
     bool leased_ = false;
 };
 
+// After the removal of a name that was seen to hold the converted file: proves through the two open files
+// that the removal took the converted file and left the original. Another program may have put the
+// original under that name in the moment between the look and the removal; the original, should it have
+// lost its last name so, is written back from the file this run still holds, under the backup name (or a
+// new name when that is taken), and the restore fails with 32, naming where the original is.
+void ProveRemoval(int folder, const HeldFile& converted, const HeldFile& original, const NativeString& backupPath)
+{
+    if (converted.LostAName() && !original.LostAName())
+        return;
+    EInOutError failure(SharingViolationCode, backupPath);
+    if (original.Nameless()) {
+        const std::size_t separator = LastSeparator(backupPath);
+        const NativeString folderPart =
+            separator == NativeString::npos ? NativeString() : backupPath.substr(0, separator + 1);
+        if (original.WriteCopy(folder, original.Name())) {
+            failure.SetOriginalKeptAs(backupPath);
+        } else {
+            for (unsigned attempt = 0; attempt < 100; ++attempt) {
+                char name[40];
+                std::snprintf(name, sizeof name, "~JK%08lX%u.old", static_cast<unsigned long>(getpid()), attempt);
+                if (original.WriteCopy(folder, name)) {
+                    failure.SetOriginalKeptAs(folderPart + name);
+                    break;
+                }
+            }
+        }
+    }
+    throw failure;
+}
+
 bool SwapNames(int folder, const std::string& first, const std::string& second)
 {
     return renameat2(folder, first.c_str(), folder, second.c_str(), RENAME_EXCHANGE) == 0;
@@ -145,7 +224,8 @@ std::string MoveAside(int folder, const HeldFile& converted, const NativeString&
 
 // The steps without a swap: aside, back, look, remove. A surprise on the way puts each file back under its
 // name; what cannot be put back is named in the error.
-void RestoreWithoutSwap(int folder, const HeldFile& converted, const HeldFile& original, const NativeString& reportPath)
+void RestoreWithoutSwap(int folder, const HeldFile& converted, const HeldFile& original, const NativeString& reportPath,
+                        const NativeString& backupPath)
 {
     const std::string aside = MoveAside(folder, converted, reportPath);
     const std::size_t separator = LastSeparator(reportPath);
@@ -157,8 +237,10 @@ void RestoreWithoutSwap(int folder, const HeldFile& converted, const HeldFile& o
         if (error == 0) {
             const bool asCompared = original.IsNamed(folder, converted.Name()) && converted.IsNamed(folder, aside) &&
                                     converted.Unchanged(false) && original.Unchanged(false);
-            if (asCompared && unlinkat(folder, aside.c_str(), 0) == 0)
+            if (asCompared && unlinkat(folder, aside.c_str(), 0) == 0) {
+                ProveRemoval(folder, converted, original, backupPath);
                 return;
+            }
             failure = EInOutError(asCompared ? WindowsCodeFor(errno) : SharingViolationCode, reportPath);
             // The original goes back to the backup name, as it was.
             if (!Moved(folder, converted.Name(), original.Name())) {
@@ -198,7 +280,7 @@ ComparisonResult RestoreBackup(const NativeString& reportPath, const NativeStrin
     if (!SwapNames(folder.Get(), converted.Name(), original.Name())) {
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
             ThrowError(errno, reportPath);
-        RestoreWithoutSwap(folder.Get(), converted, original, reportPath);
+        RestoreWithoutSwap(folder.Get(), converted, original, reportPath, backupPath);
         FlushRestored(original, folder, reportPath);
         return result;
     }
@@ -208,6 +290,7 @@ ComparisonResult RestoreBackup(const NativeString& reportPath, const NativeStrin
                             converted.IsNamed(folder.Get(), original.Name()) && converted.Unchanged(false) &&
                             original.Unchanged(false);
     if (asCompared && unlinkat(folder.Get(), original.Name().c_str(), 0) == 0) {
+        ProveRemoval(folder.Get(), converted, original, backupPath);
         FlushRestored(original, folder, reportPath);
         return result;
     }

@@ -57,6 +57,7 @@ ConversionResult ConvertInto(HeldConversion& held, const NativeString& outputPat
     if (input.BytesRead() != size)
         throw EInOutError(ReadBeyondEndCode);
     input.CheckUnchanged();
+    output.CheckNotWrittenByOthers();
     output.CheckStillNamed();
     if (flushLater) {
         output.StartWriteOut();
@@ -88,16 +89,16 @@ ConversionResult UndoneOnFailure(HeldConversion& held, Conversion conversion)
 // Opens a run's original. A batch's group may hold that very file open for writing, converted by this
 // batch and waiting for its flush (a name given twice, a new file converted on): the group is flushed
 // then, and the file opened again.
-std::unique_ptr<InputFile> OpenOriginal(const NativeString& path, FlushGroup* flushLater)
+std::unique_ptr<InputFile> OpenOriginal(const NativeString& path, FlushGroup* flushLater, LinkAtName links)
 {
     try {
-        return std::make_unique<InputFile>(path);
+        return std::make_unique<InputFile>(path, links);
     } catch (const EInOutError& error) {
         if (error.Code() != SharingViolationCode || flushLater == nullptr || flushLater->Size() == 0)
             throw;
     }
     flushLater->Flush();
-    return std::make_unique<InputFile>(path);
+    return std::make_unique<InputFile>(path, links);
 }
 
 }  // namespace
@@ -114,7 +115,15 @@ ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink&
                                    const ConvertOptions& options)
 {
     CheckPathLength(reportPath);
-    std::unique_ptr<InputFile> input = OpenOriginal(reportPath, options.flushLater);
+    if (options.followLinks && NameIsSymbolicLink(reportPath)) {
+        const NativeString target = SymbolicLinkTarget(reportPath);
+        ConvertOptions atTarget = options;
+        atTarget.followLinks = false;  // the target's path has no link left; one put there since is refused
+        ConversionResult result = ConvertReportFile(target, progress, blocks, atTarget);
+        result.linkTarget = target;
+        return result;
+    }
+    std::unique_ptr<InputFile> input = OpenOriginal(reportPath, options.flushLater, LinkAtName::Refuse);
     if (options.leaveAloneIf) {
         ConversionResult leftAlone;
         leftAlone.leftAloneFor = options.leaveAloneIf(*input, reportPath);
@@ -147,7 +156,7 @@ ConversionResult ConvertIntoNewFile(const NativeString& inputPath, const NativeS
 {
     CheckPathLength(inputPath);
     CheckPathLength(outputPath);
-    HeldConversion held(OpenOriginal(inputPath, flushLater), NativeString());
+    HeldConversion held(OpenOriginal(inputPath, flushLater, LinkAtName::ReadThrough), NativeString());
     return UndoneOnFailure(held, [&] {
         return ConvertInto(held, outputPath, RecordLayoutFor(inputPath), progress, blocks, true, flushLater);
     });

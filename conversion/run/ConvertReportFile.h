@@ -21,6 +21,9 @@ struct ConversionResult {
     // Why the report was left alone, when the caller's leaveAloneIf gave a reason (the caller's own code for
     // it): then nothing changed.
     std::optional<int> leftAloneFor;
+    // The file converted where it lives, when the report's name was a symbolic link followed to it; its
+    // backup is beside it.
+    std::optional<NativeString> linkTarget;
 };
 
 // What a caller may allow a run beyond its defaults.
@@ -38,18 +41,22 @@ struct ConvertOptions {
     // of the caller's) to leave it alone, or nothing. It reads through the report, which the run then reads again from
     // its start: a batch's look at what a report holds costs no open of its own.
     std::function<std::optional<int>(InputFile& report, const NativeString& reportPath)> leaveAloneIf;
+    // A report's name that is a symbolic link: convert the file it points to where it lives (its backup in
+    // that file's folder, with that file's rights). Without it such a name is refused with 681, since
+    // converting it beside the link would copy a file from elsewhere into the link's folder.
+    bool followLinks = false;
 };
 
 // Converts the report at reportPath in place: renames it to its backup name, reads the backup and writes
 // the new layout under reportPath, as a new file with the report's access rights. Only a regular file is
-// converted, and none that another program has open for writing (32). Returns when both files are
-// converted, on stable storage with both their names (a power cut then undoes nothing), and closed; throws
-// EInOutError at the first failed file operation, with whatever it had opened closed again. A run over a
-// backup that another program wrote meanwhile, or whose converted file was removed or replaced by another,
-// fails (32). A failure after the rename, of any kind (the progress sink may throw to interrupt the run),
-// is undone before it goes on: the partly converted file is removed and the backup renamed back, each only
-// while its name still names the run's own file; the error then says the original is back
-// (OriginalBackAs), or where it was kept and why (OriginalKeptAs, UndoFailureCode, IncompleteLeftAs).
+// converted, and none that another program has open for writing (32); a symbolic link as `options` says. Returns when
+// both files are converted, on stable storage with both their names (a power cut then undoes nothing), and closed;
+// throws EInOutError at the first failed file operation, with whatever it had opened closed again. A run over a backup
+// that another program wrote meanwhile, or whose converted file was removed or replaced by another, fails (32). A
+// failure after the rename, of any kind (the progress sink may throw to interrupt the run), is undone before it goes
+// on: the partly converted file is removed and the backup renamed back, each only while its name still names the run's
+// own file; the error then says the original is back (OriginalBackAs), or where it was kept and why (OriginalKeptAs,
+// UndoFailureCode, IncompleteLeftAs).
 ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink& progress);
 // The same, through the caller's blocks: a batch converts all its files through one pair.
 ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks,

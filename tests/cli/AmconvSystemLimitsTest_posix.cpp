@@ -23,7 +23,7 @@ TEST(Amconv, LoopOfLinksGetsAPlainHint)
     TempFolder folder;
     ASSERT_EQ(symlink("loop.AMB", PathIn(folder, "loop.AMB").c_str()), 0);
 
-    const ProgramResult result = RunAmconv({"loop.AMB"}, folder);
+    const ProgramResult result = RunAmconv({"--follow-symlinks", "loop.AMB"}, folder);
 
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardError,

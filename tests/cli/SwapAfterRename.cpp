@@ -3,7 +3,9 @@
 // over the new backup name, or the one named by JAROKONV_TEST_TO_REPORT to the report's old name, as any
 // user with write access to the folder could. Before the rename, JAROKONV_TEST_RELINK ("LINK=TARGET")
 // points the symbolic link LINK at TARGET instead, and JAROKONV_TEST_SAVED_BEFORE moves the file it names
-// to the name being renamed (once).
+// to the name being renamed (once), and JAROKONV_TEST_OVERWRITE_BEFORE writes over the first byte of the
+// file it names, as a program writing to the same file through another path (the folder under a FUSE
+// mount) would.
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -26,6 +28,13 @@ extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const c
     if (const char* saved = std::getenv("JAROKONV_TEST_SAVED_BEFORE")) {
         if (renameat(AT_FDCWD, saved, fromFolder, from) == 0)
             unsetenv("JAROKONV_TEST_SAVED_BEFORE");
+    }
+    if (const char* overwrite = std::getenv("JAROKONV_TEST_OVERWRITE_BEFORE")) {
+        const int file = open(overwrite, O_WRONLY | O_NONBLOCK);
+        if (file < 0 || pwrite(file, "#", 1, 0) != 1)
+            std::abort();
+        close(file);
+        unsetenv("JAROKONV_TEST_OVERWRITE_BEFORE");
     }
     const int result = realRename(fromFolder, from, toFolder, to, flags);
     if (result == 0) {

@@ -5,6 +5,7 @@
 #include "FailingRun.h"
 #include "platform/FileLayer.h"
 #include "base/InOutError.h"
+#include "run/RunBlocks.h"
 #include "run/UserMessages.h"
 #include "rules/RecordRules.h"
 #include "RecordingSink.h"
@@ -222,8 +223,24 @@ TEST_F(OddFiles, RelativeReportPathKeepsItsBackupBesideIt)
 
 #else
 
-// Special files that must never be renamed, opened or replaced: each is refused with 5 and stays as it was.
-TEST_F(OddFiles, SpecialFilesAndLinksToThemAreRefusedWith5AndStayAsTheyWere)
+// Code of a run on `path` that fails; 0 when it succeeded.
+int FailureCode(const std::string& path, bool followLinks)
+{
+    RecordingSink sink;
+    RunBlocks blocks;
+    ConvertOptions options;
+    options.followLinks = followLinks;
+    try {
+        ConvertReportFile(path, sink, blocks, options);
+    } catch (const EInOutError& error) {
+        return error.Code();
+    }
+    return 0;
+}
+
+// Special files that must never be renamed, opened or replaced: each is refused with 5 and stays as it was;
+// a link to one is refused as a link (681), and followed it meets the special file (5).
+TEST_F(OddFiles, SpecialFilesAndLinksToThemAreRefusedAndStayAsTheyWere)
 {
     const std::string fifo = folder.File("fifo.AMB");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -236,34 +253,46 @@ TEST_F(OddFiles, SpecialFilesAndLinksToThemAreRefusedWith5AndStayAsTheyWere)
     fs::create_symlink("/dev/null", folder.File("null.AMB"));
     fs::create_symlink("/dev/stdin", folder.File("stdin.AMB"));
     fs::create_symlink(folder.Path(), folder.File("folderlink.AMB"));
-    std::vector<std::string> specials = {fifo, socketPath, folder.File("null.AMB"), folder.File("stdin.AMB"),
-                                         folder.File("folderlink.AMB")};
+    std::vector<std::string> specials = {fifo, socketPath};
+    const std::vector<std::string> links = {folder.File("null.AMB"), folder.File("stdin.AMB"),
+                                            folder.File("folderlink.AMB")};
     if (geteuid() == 0) {
         // A device node of our own (the same device as /dev/null), as only root may make one.
         ASSERT_EQ(mknod(folder.File("device.AMB").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
         specials.push_back(folder.File("device.AMB"));
     }
     const std::vector<std::string> before = FolderContents(folder.Path());
-    for (const std::string& path : specials)
-        EXPECT_EQ(FailingRun(path).Code(), 5) << path;
+    for (const bool followLinks : {false, true}) {
+        for (const std::string& path : specials)
+            EXPECT_EQ(FailureCode(path, followLinks), 5) << path;
+        for (const std::string& path : links)
+            EXPECT_EQ(FailureCode(path, followLinks), followLinks ? 5 : 681) << path;
+    }
     close(listening);
     EXPECT_EQ(FolderContents(folder.Path()), before);
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
-TEST_F(OddFiles, LinkToARegularFileIsConvertedAndItsTargetLeftAlone)
+// A link is never converted beside itself, which would copy its target's bytes into the link's folder: it
+// is refused, or followed to its target, which is converted where it lives with its backup beside it.
+TEST_F(OddFiles, LinkIsRefusedOrItsTargetConvertedWhereItLives)
 {
-    const std::string target = folder.File("target.AMB");
+    CreateFolder(folder.File("archive"));
+    const std::string target = folder.File("archive/Y.AMB");
     const std::string link = folder.File("L.AMB");
     WriteBytes(target, SmallReport);
-    fs::create_symlink(target, link);
-    ConvertReportFile(link, sink);
-    EXPECT_TRUE(fs::is_symlink(folder.File("L_OLD.AMB")));
-    EXPECT_EQ(ReadBytes(folder.File("L_OLD.AMB")), SmallReport);
-    EXPECT_FALSE(fs::is_symlink(link));
-    EXPECT_EQ(ReadBytes(link), ReferenceConversion(SmallReport, RecordLayout::EndPadded));
+    fs::create_symlink("archive/Y.AMB", link);
+
+    EXPECT_EQ(FailureCode(link, false), 681);
+    EXPECT_EQ(FolderContents(folder.Path()), (std::vector<std::string>{"L.AMB", "archive"}));
     EXPECT_EQ(ReadBytes(target), SmallReport);
+
+    EXPECT_EQ(FailureCode(link, true), 0);
+    EXPECT_EQ(FolderContents(folder.Path()), (std::vector<std::string>{"L.AMB", "archive"}));
+    EXPECT_EQ(fs::read_symlink(link), "archive/Y.AMB");
+    EXPECT_EQ(ReadBytes(target), ReferenceConversion(SmallReport, RecordLayout::EndPadded));
+    EXPECT_EQ(ReadBytes(folder.File("archive/Y_OLD.AMB")), SmallReport);
 }
 
 mode_t ModeOf(const std::string& path)
