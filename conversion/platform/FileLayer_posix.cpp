@@ -327,13 +327,18 @@ const off_t WriteOutPiece = 8 << 20;
 }  // namespace
 
 // A failure after the file was created closes it on the way out (impl_ goes with the constructor).
-OutputFile::OutputFile(const NativeString& path, const InputFile& original, bool ownerMayChange)
+OutputFile::OutputFile(const NativeString& path, const InputFile& original, NewFileOwner owner)
     : impl_(std::make_unique<Impl>())
 {
     impl_->place = PlaceOf(path, &original.impl_->place);
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    // The runner's own file gets the original's bits as the umask allows, as any new file of the runner's;
+    // one that stands for the original starts private and is given the original's access below.
+    const mode_t creationMode = owner == NewFileOwner::Runner
+                                    ? original.impl_->status.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)
+                                    : S_IRUSR | S_IWUSR;
     impl_->file = std::make_unique<Descriptor>(
-        openat(impl_->place.folder->Get(), impl_->place.name.c_str(), flags, S_IRUSR | S_IWUSR), path);
+        openat(impl_->place.folder->Get(), impl_->place.name.c_str(), flags, creationMode), path);
     if (impl_->file->Get() < 0) {
         if (errno == EEXIST)
             throw EInOutError(FileExistsCode, path);
@@ -341,7 +346,10 @@ OutputFile::OutputFile(const NativeString& path, const InputFile& original, bool
     }
     LockShared(*impl_->file);
     // Its device and number, all that is asked of it later, stay as they were when its owner was set.
-    impl_->status = GiveAccessOf(*original.impl_->file, original.impl_->status, *impl_->file, ownerMayChange);
+    impl_->status = owner == NewFileOwner::Runner
+                        ? StatusOf(*impl_->file)
+                        : GiveAccessOf(*original.impl_->file, original.impl_->status, *impl_->file,
+                                       owner == NewFileOwner::OriginalWherePossible);
 }
 
 OutputFile::~OutputFile() = default;

@@ -192,7 +192,7 @@ std::unique_ptr<Handle> CreateOutput(const NativeString& path, bool& deletable)
 
 // The new file takes its folder's security, as every new file on Windows does: nothing to take from the
 // original, and no owner to keep.
-OutputFile::OutputFile(const NativeString& path, const InputFile&, bool) : impl_(std::make_unique<Impl>())
+OutputFile::OutputFile(const NativeString& path, const InputFile&, NewFileOwner) : impl_(std::make_unique<Impl>())
 {
     impl_->file = CreateOutput(path, impl_->deletable);
 }

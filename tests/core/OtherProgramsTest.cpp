@@ -363,6 +363,36 @@ TEST_F(OtherPrograms, WhenTheGroupCannotBeKeptNobodyGainsARightTheOriginalsGroup
     }
 }
 
+TEST_F(OtherPrograms, NewFileBelongsToWhoeverRunsItWithTheOriginalsBitsAsTheUmaskAllows)
+{
+    // Root converts another user's report into a copy of its own: the copy is root's, and a 0666 report
+    // does not make a 0666 copy when root's umask says 077.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to convert another user's report";
+    const struct {
+        mode_t original;
+        mode_t umask;
+        mode_t copy;
+    } cases[] = {{0666, 077, 0600}, {0640, 022, 0640}, {0664, 027, 0640}, {0600, 0, 0600}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << "original 0" << each.original << ", umask 0" << each.umask);
+        const std::string report = folder.File("N" + std::to_string(each.original) + ".AMB");
+        const std::string copy = folder.File("copy" + std::to_string(each.original) + ".AMB");
+        WriteBytes(report, SmallReport);
+        ASSERT_EQ(chown(report.c_str(), NobodyUser, NobodyGroup), 0);
+        ASSERT_EQ(chmod(report.c_str(), each.original), 0);
+        const mode_t previousUmask = umask(each.umask);
+        const int code = CodeOf([&] { ConvertIntoNewFile(report, copy, sink, blocks); });
+        umask(previousUmask);
+        ASSERT_EQ(code, 0);
+        struct stat copied {};
+        ASSERT_EQ(stat(copy.c_str(), &copied), 0);
+        EXPECT_EQ(copied.st_uid, 0u);
+        EXPECT_EQ(copied.st_gid, getegid());
+        EXPECT_EQ(copied.st_mode & 07777, each.copy);
+    }
+}
+
 TEST_F(OtherPrograms, AccessListGivesNoRightsToAGroupThatIsNotTheOriginalsNorMoreToOthersThanItHad)
 {
     // A user converts their own report of a group they are not in: the new file is in their own group,
