@@ -83,10 +83,16 @@ public:
     }
 
 private:
-    // Without following a link at the name, and without blocking on a FIFO put there; the original's
-    // access time is kept where this process may.
+    // Looked at first: opening a FIFO would release a writer waiting for a reader, and opening a device may
+    // act on it. Then opened without following a link at the name, and without blocking on a FIFO swapped
+    // in meanwhile (the constructor looks again); the original's access time is kept where this process may.
     int Open(int folder) const
     {
+        struct stat seen;
+        if (fstatat(folder, name_.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0)
+            ThrowError(errno, path_);
+        if (!S_ISREG(seen.st_mode))
+            throw EInOutError(AccessDeniedCode, path_);  // a link, folder, device, FIFO or socket
         const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
         int file = openat(folder, name_.c_str(), flags | O_NOATIME);
         if (file < 0 && errno == EPERM)
