@@ -35,6 +35,10 @@ std::size_t OpenFilesAllowed();
 class InputFile {
 public:
     explicit InputFile(const NativeString& path);
+    // The same, reached through the folder that `neighbour` was found in when `path` names that folder,
+    // so that two files read together are of one folder even if a link on the way to it is swapped
+    // between the two opens.
+    InputFile(const NativeString& path, const InputFile& neighbour);
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -70,6 +74,7 @@ public:
 
 private:
     friend class OutputFile;
+    InputFile(const NativeString& path, const InputFile* neighbour);
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::uint64_t bytesRead_ = 0;

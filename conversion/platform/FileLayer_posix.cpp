@@ -196,9 +196,13 @@ struct InputFile::Impl {
     }
 };
 
-InputFile::InputFile(const NativeString& path) : impl_(std::make_unique<Impl>())
+InputFile::InputFile(const NativeString& path) : InputFile(path, nullptr) {}
+
+InputFile::InputFile(const NativeString& path, const InputFile& neighbour) : InputFile(path, &neighbour) {}
+
+InputFile::InputFile(const NativeString& path, const InputFile* neighbour) : impl_(std::make_unique<Impl>())
 {
-    impl_->place = PlaceOf(path, nullptr);
+    impl_->place = PlaceOf(path, neighbour ? &neighbour->impl_->place : nullptr);
     const int folder = impl_->place.folder->Get();
     const char* name = impl_->place.name.c_str();
     // Looked at before it is opened: opening a FIFO would release a writer waiting for a reader, and

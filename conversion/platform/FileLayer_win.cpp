@@ -98,7 +98,12 @@ std::unique_ptr<Handle> OpenRegularFileForReading(const NativeString& path, DWOR
 
 }  // namespace
 
-InputFile::InputFile(const NativeString& path) : impl_(std::make_unique<Impl>())
+InputFile::InputFile(const NativeString& path) : InputFile(path, nullptr) {}
+
+// A full path is opened in one step by the system: there is no folder handle to share with a neighbour.
+InputFile::InputFile(const NativeString& path, const InputFile& neighbour) : InputFile(path, &neighbour) {}
+
+InputFile::InputFile(const NativeString& path, const InputFile*) : impl_(std::make_unique<Impl>())
 {
     impl_->file = OpenRegularFileForReading(path, impl_->renameRefusal);
 }

@@ -84,12 +84,18 @@ TEST(Amconv, AnotherProgramActingAtTheRenameNeverLosesAFile)
     }
 }
 
-TEST(Amconv, FolderLinkSwappedJustBeforeTheRenameSendsNothingElsewhere)
+// Two folders, "reports" and "elsewhere", and "link" pointing at the first, for another program to swap.
+void MakeLinkedFolders(const TempFolder& folder)
 {
-    TempFolder folder;
     CreateFolder(PathIn(folder, "reports"));
     CreateFolder(PathIn(folder, "elsewhere"));
     fs::create_symlink("reports", fs::path(PathIn(folder, "link")));
+}
+
+TEST(Amconv, FolderLinkSwappedJustBeforeTheRenameSendsNothingElsewhere)
+{
+    TempFolder folder;
+    MakeLinkedFolders(folder);
     WriteBytes(PathIn(folder, "reports/R.AMB"), "report\r\n");
 
     const ProgramResult result = RunAmconvWithOtherProgram({"link/R.AMB"}, folder, "JAROKONV_TEST_RELINK",
@@ -99,6 +105,26 @@ TEST(Amconv, FolderLinkSwappedJustBeforeTheRenameSendsNothingElsewhere)
     EXPECT_EQ(ReadBytes(PathIn(folder, "reports/R_OLD.AMB")), "report\r\n");
     EXPECT_EQ(ReadBytes(PathIn(folder, "reports/R.AMB")), "report\r\n");
     EXPECT_TRUE(FolderContents(PathIn(folder, "elsewhere")).empty());
+}
+
+TEST(Amconv, FolderLinkSwappedBetweenVerifysTwoOpensComparesFilesOfOneFolder)
+{
+    // The report of one folder and the backup of another would match; each folder's own pair does not.
+    TempFolder folder;
+    MakeLinkedFolders(folder);
+    WriteBytes(PathIn(folder, "reports/R.AMB"), "report\r\n");
+    WriteBytes(PathIn(folder, "reports/R_OLD.AMB"), "other\r\n");
+    WriteBytes(PathIn(folder, "elsewhere/R_OLD.AMB"), "report\r\n");
+
+    const ProgramResult result =
+        RunAmconv({"--verify", "link/R.AMB"}, folder,
+                  {std::string("LD_PRELOAD=") + RELINK_AFTER_OPEN_PATH, "JAROKONV_TEST_OPENED=link",
+                   "JAROKONV_TEST_THEN_RELINK=" + Argument(folder, "link") + "=elsewhere"});
+
+    EXPECT_NE(result.standardOutput.find("link/R.AMB: differs from the conversion of link/R_OLD.AMB at byte 0"),
+              std::string::npos)
+        << result.standardOutput << result.standardError;
+    EXPECT_EQ(fs::read_symlink(fs::path(PathIn(folder, "link"))), "elsewhere");  // the other program did act
 }
 
 TEST(Amconv, ReportOpenForWritingIsRefusedAndTheBatchGoesOn)
