@@ -73,10 +73,19 @@ std::optional<FileFailure> FailureOf(const std::function<void()>& work)
         work();
         return std::nullopt;
     } catch (const EInOutError& error) {
-        return FileFailure{error.Message(),         error.Code(),
-                           error.OriginalKeptAs(),  error.OriginalBackAs(),
-                           error.UndoFailureCode(), error.IncompleteLeftAs(),
-                           error.ConvertedLeftAs(), std::nullopt};
+        // The window's text stays as it is; amconv adds the system's own words where the code says little
+        // (ending the sentence itself, since a closing parenthesis gets no period of its own).
+        const NativeString message = error.SystemText().empty() ? error.Message()
+                                                                : error.Message() + NATIVE_TEXT(" (") +
+                                                                      FromUtf8(error.SystemText()) + NATIVE_TEXT(").");
+        return FileFailure{message,
+                           error.Code(),
+                           error.OriginalKeptAs(),
+                           error.OriginalBackAs(),
+                           error.UndoFailureCode(),
+                           error.IncompleteLeftAs(),
+                           error.ConvertedLeftAs(),
+                           std::nullopt};
     } catch (const StoppedRunError& error) {
         FileFailure failure;
         failure.message = StoppedRunText(error.State());

@@ -23,7 +23,7 @@
 
 namespace {
 
-[[noreturn]] void ThrowError(int error, const NativeString& path) { throw EInOutError(WindowsCodeFor(error), path); }
+[[noreturn]] void ThrowError(int error, const NativeString& path) { throw SystemError(error, path); }
 
 // The report or its backup, held open from the comparison to the end. Its name in the folder and what the
 // file was like when it was opened decide later whether the name still holds it, unchanged.
@@ -122,7 +122,7 @@ void FlushRestored(const HeldFile& restored, const Descriptor& folder, const Nat
 {
     const bool flushed = fsync(restored.Get()) == 0 && fsync(folder.Get()) == 0;
     if (!flushed) {
-        EInOutError failure(WindowsCodeFor(errno), reportPath);
+        EInOutError failure = SystemError(errno, reportPath);
         failure.SetOriginalKeptAs(reportPath);
         throw failure;
     }
@@ -165,7 +165,7 @@ void RestoreWithoutSwap(int folder, const HeldFile& converted, const HeldFile& o
                                     converted.Unchanged(false) && original.Unchanged(false);
             if (asCompared && unlinkat(folder, aside.c_str(), 0) == 0)
                 return;
-            failure = EInOutError(asCompared ? WindowsCodeFor(errno) : SharingViolationCode, reportPath);
+            failure = asCompared ? SystemError(errno, reportPath) : EInOutError(SharingViolationCode, reportPath);
             // The original goes back to the backup name, as it was.
             if (!Moved(folder, converted.Name(), original.Name())) {
                 failure.SetOriginalKeptAs(reportPath);
@@ -174,7 +174,7 @@ void RestoreWithoutSwap(int folder, const HeldFile& converted, const HeldFile& o
             }
         } else {
             // A file that came under the report's name meanwhile: a new file's name is taken (80).
-            failure = EInOutError(error == EEXIST ? FileExistsCode : WindowsCodeFor(error), reportPath);
+            failure = error == EEXIST ? EInOutError(FileExistsCode, reportPath) : SystemError(error, reportPath);
         }
     }
     // The file aside goes back to the report's name, whatever it is now: it was moved from there.
@@ -217,7 +217,7 @@ ComparisonResult RestoreBackup(const NativeString& reportPath, const NativeStrin
         FlushRestored(original, folder, reportPath);
         return result;
     }
-    EInOutError failure(asCompared ? WindowsCodeFor(errno) : SharingViolationCode, reportPath);
+    EInOutError failure = asCompared ? SystemError(errno, reportPath) : EInOutError(SharingViolationCode, reportPath);
     if (!SwapNames(folder.Get(), converted.Name(), original.Name()) && original.IsNamed(folder.Get(), converted.Name()))
         failure.SetOriginalKeptAs(reportPath);
     throw failure;
