@@ -13,10 +13,11 @@
 // nothing open. Every decision about a file is made on the handle that is then used, never on a name that
 // another program could change in between.
 
-// The longest path a run takes, in characters (UTF-16 units on Windows).
+// The longest path a run takes on Windows, in UTF-16 units.
 constexpr std::size_t MaximumPathLength = 259;
 
-// Throws PathNotFoundCode (3) when the path is longer than MaximumPathLength; touches nothing on disk.
+// On Windows throws PathNotFoundCode (3) when the path is longer than MaximumPathLength; touches nothing on
+// disk. On POSIX nothing limits a path but the system, which fails a name too long for it with the same code.
 void CheckPathLength(const NativeString& path);
 
 // Whether anything (a file, a folder, a link, even a broken one) has this name. For choosing what to do and

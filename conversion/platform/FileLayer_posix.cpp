@@ -16,7 +16,6 @@
 
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
-#include "base/Utf8Characters.h"
 #include "platform/FlushWatcher.h"
 #include "platform/PosixFileAccess.h"
 #include "platform/PosixFileHelpers.h"
@@ -170,11 +169,8 @@ std::size_t OpenFilesAllowed()
     return static_cast<std::size_t>(limit.rlim_cur);
 }
 
-void CheckPathLength(const NativeString& path)
-{
-    if (Utf8CharacterCount(path) > MaximumPathLength)
-        throw EInOutError(PathNotFoundCode, path);
-}
+// Nothing on Linux limits a path to what Windows takes: a name too long for the system fails where it is used.
+void CheckPathLength(const NativeString&) {}
 
 struct InputFile::Impl {
     Place place;
