@@ -10,9 +10,18 @@
 
 namespace {
 
-// The hint for the codes a user is likely to meet, in the words of what to check.
-std::optional<MessageId> HintFor(int code)
+// The hint for the codes a user is likely to meet, in the words of what to check; a cause the run knows
+// comes before what the code alone suggests.
+std::optional<MessageId> HintFor(EInOutError::Cause cause, int code)
 {
+    switch (cause) {
+    case EInOutError::Cause::IsFolder:
+        return MessageId::HintIsFolder;
+    case EInOutError::Cause::OneFileUnderBothNames:
+        return MessageId::HintOneFileUnderBothNames;
+    case EInOutError::Cause::Unstated:
+        break;
+    }
     switch (code) {
     case InvalidHandleCode:
         return MessageId::HintInvalidHandle;
@@ -85,7 +94,8 @@ std::optional<FileFailure> FailureOf(const std::function<void()>& work)
                            error.UndoFailureCode(),
                            error.IncompleteLeftAs(),
                            error.ConvertedLeftAs(),
-                           std::nullopt};
+                           std::nullopt,
+                           error.TheCause()};
     } catch (const StoppedRunError& error) {
         FileFailure failure;
         failure.message = StoppedRunText(error.State());
@@ -111,6 +121,6 @@ NativeString FailureLine(const NativeString& path, const FileFailure& failure)
 
 NativeString FailureHint(const FileFailure& failure)
 {
-    const std::optional<MessageId> hint = HintFor(failure.code);
+    const std::optional<MessageId> hint = HintFor(failure.cause, failure.code);
     return hint ? Text(*hint) : NativeString();
 }

@@ -41,6 +41,19 @@ public:
     const NativeString& ConvertedLeftAs() const { return convertedLeftAs_; }
     void SetConvertedLeftAs(const NativeString& path) { convertedLeftAs_ = path; }
 
+    // What the code alone would not tell, for a hint beside the message (the message stays the window's).
+    enum class Cause {
+        Unstated,
+        IsFolder,               // the name is a folder: "File access denied", or a name that is taken
+        OneFileUnderBothNames,  // the report and its backup are one file under two names (hard links)
+    };
+    Cause TheCause() const { return cause_; }
+    EInOutError& WithCause(Cause cause)
+    {
+        cause_ = cause;
+        return *this;
+    }
+
     // The system's own words for an error that has no Windows code of its own (raised as GeneralFailureCode),
     // e.g. "Stale file handle"; empty otherwise.
     const std::string& SystemText() const { return systemText_; }
@@ -59,6 +72,7 @@ private:
     NativeString incompleteLeftAs_;
     NativeString convertedLeftAs_;
     std::string systemText_;
+    Cause cause_ = Cause::Unstated;
 };
 
 #endif

@@ -32,8 +32,15 @@
 
 namespace {
 
-// What Windows answers for anything that is not a file it can convert: access denied.
-[[noreturn]] void RefuseAsNotARegularFile(const NativeString& path) { throw EInOutError(AccessDeniedCode, path); }
+// What Windows answers for anything that is not a file it can convert: access denied; a folder is named
+// as one in the hint.
+[[noreturn]] void RefuseAsNotARegularFile(const NativeString& path, mode_t type = 0)
+{
+    EInOutError refusal(AccessDeniedCode, path);
+    if (S_ISDIR(type))
+        refusal.WithCause(EInOutError::Cause::IsFolder);
+    throw refusal;
+}
 
 bool SameFile(const struct stat& one, const struct stat& other)
 {
@@ -126,7 +133,7 @@ LastFolder lastFolder;
 Place PlaceOf(const NativeString& path, const Place* known)
 {
     if (!path.empty() && IsFolderSeparator(path.back()))
-        RefuseAsNotARegularFile(path);
+        RefuseAsNotARegularFile(path, S_IFDIR);
     Place place;
     place.folderPath = FolderPart(path);
     place.name = NameAfterLastSeparator(path);
@@ -144,6 +151,15 @@ bool StillNamed(const Place& place, const struct stat& status, bool throughLink 
     struct stat named;
     return fstatat(place.folder->Get(), place.name.c_str(), &named, throughLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0 &&
            SameFile(named, status);
+}
+
+// A name step that failed because a folder has the name says so: "a file of that name exists" would mislead.
+EInOutError TellingAFolder(EInOutError failure, const Place& place)
+{
+    struct stat named;
+    if (fstatat(place.folder->Get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(named.st_mode))
+        failure.WithCause(EInOutError::Cause::IsFolder);
+    return failure;
 }
 
 void MoveNoReplace(const Place& from, const Place& to, const NativeString& path)
@@ -207,7 +223,7 @@ InputFile::InputFile(const NativeString& path, const InputFile* neighbour) : imp
     if (fstatat(folder, name, &seen, 0) != 0)
         ThrowLastError(path);
     if (!S_ISREG(seen.st_mode))
-        RefuseAsNotARegularFile(path);
+        RefuseAsNotARegularFile(path, seen.st_mode);
     impl_->file =
         std::make_unique<Descriptor>(openat(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY), path);
     if (impl_->file->Get() < 0)
@@ -237,7 +253,11 @@ void InputFile::RenameNoReplace(const NativeString& newPath)
     if (!StillNamed(impl.place, impl.status, true))
         throw EInOutError(SharingViolationCode, impl.file->Path());
     Place target = PlaceOf(newPath, &impl.place);
-    MoveNoReplace(impl.place, target, impl.file->Path());
+    try {
+        MoveNoReplace(impl.place, target, impl.file->Path());
+    } catch (const EInOutError& failure) {
+        throw TellingAFolder(failure, target);
+    }
     // It may have done so in the moment before the move: the move is undone, so that its file keeps its name.
     if (!StillNamed(target, impl.status, true)) {
         EInOutError failure(SharingViolationCode, newPath);
@@ -341,7 +361,7 @@ OutputFile::OutputFile(const NativeString& path, const InputFile& original, NewF
         openat(impl_->place.folder->Get(), impl_->place.name.c_str(), flags, creationMode), path);
     if (impl_->file->Get() < 0) {
         if (errno == EEXIST)
-            throw EInOutError(FileExistsCode, path);
+            throw TellingAFolder(EInOutError(FileExistsCode, path), impl_->place);
         ThrowLastError(path);
     }
     LockShared(*impl_->file);

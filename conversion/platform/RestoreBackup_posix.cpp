@@ -91,8 +91,10 @@ private:
         struct stat seen;
         if (fstatat(folder, name_.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0)
             ThrowError(errno, path_);
+        if (S_ISDIR(seen.st_mode))
+            throw EInOutError(AccessDeniedCode, path_).WithCause(EInOutError::Cause::IsFolder);
         if (!S_ISREG(seen.st_mode))
-            throw EInOutError(AccessDeniedCode, path_);  // a link, folder, device, FIFO or socket
+            throw EInOutError(AccessDeniedCode, path_);  // a link, device, FIFO or socket
         const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
         int file = openat(folder, name_.c_str(), flags | O_NOATIME);
         if (file < 0 && errno == EPERM)
@@ -192,6 +194,9 @@ ComparisonResult RestoreBackup(const NativeString& reportPath, const NativeStrin
     if (folder.Get() < 0)
         ThrowError(errno, reportPath);
     HeldFile converted(folder.Get(), reportPath);
+    // One file under both names (hard links) holds no original apart from the converted file.
+    if (converted.IsNamed(folder.Get(), NameAfterLastSeparator(backupPath)))
+        throw EInOutError(SharingViolationCode, reportPath).WithCause(EInOutError::Cause::OneFileUnderBothNames);
     HeldFile original(folder.Get(), backupPath);
     const ComparisonResult result = compare(original, original.Size(), converted);
     if (!result.matches && !result.incomplete)
