@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "PrintableName.h"
+
 #include <algorithm>
 
 namespace {
@@ -120,7 +122,7 @@ Command ParseCommandLine(const std::vector<NativeString>& arguments)
         }
         const OptionSpec* option = OptionNamed(argument);
         if (option == nullptr)
-            throw UsageError(Text(MessageId::UnknownOption, {{"option", argument}}));
+            throw UsageError(Text(MessageId::UnknownOption, {{"option", PrintableName(argument)}}));
         switch (option->role) {
         case Role::EndOfOptions:
             optionsEnded = true;
@@ -133,7 +135,7 @@ Command ParseCommandLine(const std::vector<NativeString>& arguments)
             const NativeString value = argument.substr(sizeof LanguagePrefix - 1);
             command.language = LanguageNamed(value);
             if (!command.language)
-                throw UsageError(Text(MessageId::BadLanguage, {{"value", value}}));
+                throw UsageError(Text(MessageId::BadLanguage, {{"value", PrintableName(value)}}));
             break;
         }
         case Role::Mode:
@@ -162,6 +164,6 @@ Command ParseCommandLine(const std::vector<NativeString>& arguments)
     if (command.names.empty())
         throw UsageError(Text(MessageId::NoFileGiven));
     if (command.action == Action::ConvertIntoNew && command.names.size() % 2 != 0)
-        throw UsageError(Text(MessageId::UnpairedName, {{"name", command.names.back()}}));
+        throw UsageError(Text(MessageId::UnpairedName, {{"name", PrintableName(command.names.back())}}));
     return command;
 }

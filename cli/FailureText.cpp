@@ -10,9 +10,18 @@
 
 namespace {
 
-// The hint for the codes a user is likely to meet, in the words of what to check.
-std::optional<MessageId> HintFor(int code)
+// The hint for the codes a user is likely to meet, in the words of what to check; a cause the run knows
+// comes before what the code alone suggests.
+std::optional<MessageId> HintFor(EInOutError::Cause cause, int code)
 {
+    switch (cause) {
+    case EInOutError::Cause::IsFolder:
+        return MessageId::HintIsFolder;
+    case EInOutError::Cause::OneFileUnderBothNames:
+        return MessageId::HintOneFileUnderBothNames;
+    case EInOutError::Cause::Unstated:
+        break;
+    }
     switch (code) {
     case InvalidHandleCode:
         return MessageId::HintInvalidHandle;
@@ -75,10 +84,20 @@ std::optional<FileFailure> FailureOf(const std::function<void()>& work)
         work();
         return std::nullopt;
     } catch (const EInOutError& error) {
-        return FileFailure{error.Message(),         error.Code(),
-                           error.OriginalKeptAs(),  error.OriginalBackAs(),
-                           error.UndoFailureCode(), error.IncompleteLeftAs(),
-                           error.ConvertedLeftAs(), std::nullopt};
+        // The window's text stays as it is; amconv adds the system's own words where the code says little
+        // (ending the sentence itself, since a closing parenthesis gets no period of its own).
+        const NativeString message = error.SystemText().empty() ? error.Message()
+                                                                : error.Message() + NATIVE_TEXT(" (") +
+                                                                      FromUtf8(error.SystemText()) + NATIVE_TEXT(").");
+        return FileFailure{message,
+                           error.Code(),
+                           error.OriginalKeptAs(),
+                           error.OriginalBackAs(),
+                           error.UndoFailureCode(),
+                           error.IncompleteLeftAs(),
+                           error.ConvertedLeftAs(),
+                           std::nullopt,
+                           error.TheCause()};
     } catch (const StoppedRunError& error) {
         FileFailure failure;
         failure.message = StoppedRunText(error.State());
@@ -104,6 +123,6 @@ NativeString FailureLine(const NativeString& path, const FileFailure& failure)
 
 NativeString FailureHint(const FileFailure& failure)
 {
-    const std::optional<MessageId> hint = HintFor(failure.code);
+    const std::optional<MessageId> hint = HintFor(failure.cause, failure.code);
     return hint ? Text(*hint) : NativeString();
 }

@@ -2,6 +2,7 @@
 #define JAROKONV_FAILURE_TEXT_H
 
 #include "StoppedRuns.h"
+#include "base/InOutError.h"
 #include "base/NativeString.h"
 
 #include <functional>
@@ -17,6 +18,7 @@ struct FileFailure {
     NativeString incompleteLeftAs;         // a partly converted file that could not be removed
     NativeString convertedLeftAs;          // a restore's converted file left under a temporary name
     std::optional<StoppedRun> stoppedRun;  // what a stopped run left, when that is why it failed
+    EInOutError::Cause cause = EInOutError::Cause::Unstated;  // what the code alone would not tell
 };
 
 // Runs the work for one file and returns its failure, or nothing when it succeeded. Every kind of failure

@@ -3,6 +3,7 @@
 #include "Interruption.h"
 #include "NativeCharacters.h"
 #include "StoppedRuns.h"
+#include "base/InOutError.h"
 #include "base/PathSeparators.h"
 #include "platform/FileLayer.h"
 #include "rules/RecordRules.h"
@@ -53,8 +54,14 @@ std::optional<SkipReason> ReasonToSkipByContent(InputFile& report, const NativeS
     NoProgress progress;
     if (NameIsTaken(BackupFileName(reportPath))) {
         // Passed over as done, the pair must be as durable as a conversion reported done.
-        const ComparisonResult check =
-            CompareOpenReportWithBackup(report, reportPath, progress, blocks, MatchingPair::PutOnStableStorage);
+        ComparisonResult check;
+        try {
+            check = CompareOpenReportWithBackup(report, reportPath, progress, blocks, MatchingPair::PutOnStableStorage);
+        } catch (const EInOutError& error) {
+            if (error.TheCause() != EInOutError::Cause::IsFolder)
+                throw;
+            return std::nullopt;  // a folder has the backup's name: the conversion fails on it and says so
+        }
         if (check.matches)
             return SkipReason::ConvertedAlready;
         if (check.incomplete)

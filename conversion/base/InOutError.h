@@ -5,6 +5,7 @@
 #include "base/NativeString.h"
 
 #include <stdexcept>
+#include <string>
 
 // The failure of one file operation: its numeric code (see ErrorCodes.h) and the message text the code
 // selects, e.g. "File access denied" for 5, "I/O error 183" for 183.
@@ -40,6 +41,24 @@ public:
     const NativeString& ConvertedLeftAs() const { return convertedLeftAs_; }
     void SetConvertedLeftAs(const NativeString& path) { convertedLeftAs_ = path; }
 
+    // What the code alone would not tell, for a hint beside the message (the message stays the window's).
+    enum class Cause {
+        Unstated,
+        IsFolder,               // the name is a folder: "File access denied", or a name that is taken
+        OneFileUnderBothNames,  // the report and its backup are one file under two names (hard links)
+    };
+    Cause TheCause() const { return cause_; }
+    EInOutError& WithCause(Cause cause)
+    {
+        cause_ = cause;
+        return *this;
+    }
+
+    // The system's own words for an error that has no Windows code of its own (raised as GeneralFailureCode),
+    // e.g. "Stale file handle"; empty otherwise.
+    const std::string& SystemText() const { return systemText_; }
+    void SetSystemText(const std::string& text) { systemText_ = text; }
+
 private:
     // The message, made once from the code and the path, serves both what() and Message().
     struct MadeMessage {};
@@ -52,6 +71,8 @@ private:
     int undoFailureCode_ = 0;
     NativeString incompleteLeftAs_;
     NativeString convertedLeftAs_;
+    std::string systemText_;
+    Cause cause_ = Cause::Unstated;
 };
 
 #endif

@@ -13,10 +13,11 @@
 // nothing open. Every decision about a file is made on the handle that is then used, never on a name that
 // another program could change in between.
 
-// The longest path a run takes, in characters (UTF-16 units on Windows).
+// The longest path a run takes on Windows, in UTF-16 units.
 constexpr std::size_t MaximumPathLength = 259;
 
-// Throws PathNotFoundCode (3) when the path is longer than MaximumPathLength; touches nothing on disk.
+// On Windows throws PathNotFoundCode (3) when the path is longer than MaximumPathLength; touches nothing on
+// disk. On POSIX nothing limits a path but the system, which fails a name too long for it with the same code.
 void CheckPathLength(const NativeString& path);
 
 // Whether anything (a file, a folder, a link, even a broken one) has this name. For choosing what to do and
@@ -51,6 +52,10 @@ enum class LinkAtName {
 class InputFile {
 public:
     explicit InputFile(const NativeString& path, LinkAtName links = LinkAtName::ReadThrough);
+    // The same, reached through the folder that `neighbour` was found in when `path` names that folder,
+    // so that two files read together are of one folder even if a link on the way to it is swapped
+    // between the two opens.
+    InputFile(const NativeString& path, const InputFile& neighbour);
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -86,24 +91,30 @@ public:
 
 private:
     friend class OutputFile;
+    InputFile(const NativeString& path, const InputFile* neighbour, LinkAtName links);
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::uint64_t bytesRead_ = 0;
 };
 
+// Whose a new file is. In place it stands for the original: its owner (Original fails with
+// InvalidOwnerCode where the run cannot give it the original's owner; OriginalWherePossible keeps the
+// runner's then) and what the original allows. A separate copy (Runner) is the runner's own new file, with
+// the original's permission bits as the umask (or the folder's default access control list) allows.
+enum class NewFileOwner { Original, OriginalWherePossible, Runner };
+
 // A new file for writing. It is always created: a file or link of the name that exists already fails with
 // FileExistsCode and is left alone, so nothing planted at the name is followed or replaced. On Windows it
 // must be a disk file (a device such as NUL fails with AccessDeniedCode, nothing written), and a name that
 // ends in a dot or a blank is refused with InvalidNameCode. Before the first byte is written it gets what
-// the original allows, and is never readable by more users than the original: on POSIX its permission
-// bits, owner, group, access control list and user attributes (none inherited from the folder); on Windows
-// its folder's security, as every new file there gets. When the original's owner cannot be given to it, it
-// fails with InvalidOwnerCode unless `ownerMayChange`. A path in the original's folder is reached through
-// the folder the original was opened in. Others may read it while it is open, but not write, rename or
-// delete it. Writes go straight to the system: buffering is the caller's.
+// the original allows, and is never readable by more users than the original: on POSIX (as `owner` says)
+// its permission bits, owner, group, access control list and user attributes (none inherited from the
+// folder); on Windows its folder's security, as every new file there gets. A path in the original's folder is reached
+// through the folder the original was opened in. Others may read it while it is open, but not write, rename or delete
+// it. Writes go straight to the system: buffering is the caller's.
 class OutputFile {
 public:
-    OutputFile(const NativeString& path, const InputFile& original, bool ownerMayChange);
+    OutputFile(const NativeString& path, const InputFile& original, NewFileOwner owner);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;

@@ -17,7 +17,6 @@
 
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
-#include "base/Utf8Characters.h"
 #include "platform/FlushWatcher.h"
 #include "platform/PosixFileAccess.h"
 #include "platform/PosixFileHelpers.h"
@@ -36,8 +35,15 @@
 
 namespace {
 
-// What Windows answers for anything that is not a file it can convert: access denied.
-[[noreturn]] void RefuseAsNotARegularFile(const NativeString& path) { throw EInOutError(AccessDeniedCode, path); }
+// What Windows answers for anything that is not a file it can convert: access denied; a folder is named
+// as one in the hint.
+[[noreturn]] void RefuseAsNotARegularFile(const NativeString& path, mode_t type = 0)
+{
+    EInOutError refusal(AccessDeniedCode, path);
+    if (S_ISDIR(type))
+        refusal.WithCause(EInOutError::Cause::IsFolder);
+    throw refusal;
+}
 
 bool SameFile(const struct stat& one, const struct stat& other)
 {
@@ -130,7 +136,7 @@ LastFolder lastFolder;
 Place PlaceOf(const NativeString& path, const Place* known)
 {
     if (!path.empty() && IsFolderSeparator(path.back()))
-        RefuseAsNotARegularFile(path);
+        RefuseAsNotARegularFile(path, S_IFDIR);
     Place place;
     place.folderPath = FolderPart(path);
     place.name = NameAfterLastSeparator(path);
@@ -148,6 +154,15 @@ bool StillNamed(const Place& place, const struct stat& status)
     struct stat named;
     return fstatat(place.folder->Get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            SameFile(named, status);
+}
+
+// A name step that failed because a folder has the name says so: "a file of that name exists" would mislead.
+EInOutError TellingAFolder(EInOutError failure, const Place& place)
+{
+    struct stat named;
+    if (fstatat(place.folder->Get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(named.st_mode))
+        failure.WithCause(EInOutError::Cause::IsFolder);
+    return failure;
 }
 
 void MoveNoReplace(const Place& from, const Place& to, const NativeString& path)
@@ -207,11 +222,8 @@ NativeString SymbolicLinkTarget(const NativeString& path)
     return target;
 }
 
-void CheckPathLength(const NativeString& path)
-{
-    if (Utf8CharacterCount(path) > MaximumPathLength)
-        throw EInOutError(PathNotFoundCode, path);
-}
+// Nothing on Linux limits a path to what Windows takes: a name too long for the system fails where it is used.
+void CheckPathLength(const NativeString&) {}
 
 // Whether the open file's size, modification or change time differ from `known`'s, as its file system has
 // them now: never from a cache, since FUSE keeps a file's attributes for a while and a write underneath
@@ -242,9 +254,17 @@ struct InputFile::Impl {
     bool Changed() const { return LeaseBroken() || writtenBeforeRename || SizeOrTimesMoved(*file, status); }
 };
 
-InputFile::InputFile(const NativeString& path, LinkAtName links) : impl_(std::make_unique<Impl>())
+InputFile::InputFile(const NativeString& path, LinkAtName links) : InputFile(path, nullptr, links) {}
+
+InputFile::InputFile(const NativeString& path, const InputFile& neighbour)
+    : InputFile(path, &neighbour, LinkAtName::ReadThrough)
 {
-    impl_->place = PlaceOf(path, nullptr);
+}
+
+InputFile::InputFile(const NativeString& path, const InputFile* neighbour, LinkAtName links)
+    : impl_(std::make_unique<Impl>())
+{
+    impl_->place = PlaceOf(path, neighbour ? &neighbour->impl_->place : nullptr);
     const int folder = impl_->place.folder->Get();
     const char* name = impl_->place.name.c_str();
     const bool refuseLink = links == LinkAtName::Refuse;
@@ -256,7 +276,7 @@ InputFile::InputFile(const NativeString& path, LinkAtName links) : impl_(std::ma
     if (S_ISLNK(seen.st_mode))
         throw EInOutError(SymbolicLinkCode, path);
     if (!S_ISREG(seen.st_mode))
-        RefuseAsNotARegularFile(path);
+        RefuseAsNotARegularFile(path, seen.st_mode);
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (refuseLink ? O_NOFOLLOW : 0);
     impl_->file = std::make_unique<Descriptor>(openat(folder, name, flags), path);
     if (impl_->file->Get() < 0 && errno == ELOOP && refuseLink)
@@ -288,7 +308,11 @@ void InputFile::RenameNoReplace(const NativeString& newPath)
     if (!StillNamed(impl.place, impl.status))
         throw EInOutError(SharingViolationCode, impl.file->Path());
     Place target = PlaceOf(newPath, &impl.place);
-    MoveNoReplace(impl.place, target, impl.file->Path());
+    try {
+        MoveNoReplace(impl.place, target, impl.file->Path());
+    } catch (const EInOutError& failure) {
+        throw TellingAFolder(failure, target);
+    }
     // It may have done so in the moment before the move: the move is undone, so that its file keeps its name.
     if (!StillNamed(target, impl.status)) {
         EInOutError failure(SharingViolationCode, newPath);
@@ -393,21 +417,29 @@ const off_t WriteOutPiece = 8 << 20;
 }  // namespace
 
 // A failure after the file was created closes it on the way out (impl_ goes with the constructor).
-OutputFile::OutputFile(const NativeString& path, const InputFile& original, bool ownerMayChange)
+OutputFile::OutputFile(const NativeString& path, const InputFile& original, NewFileOwner owner)
     : impl_(std::make_unique<Impl>())
 {
     impl_->place = PlaceOf(path, &original.impl_->place);
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    // The runner's own file gets the original's bits as the umask allows, as any new file of the runner's;
+    // one that stands for the original starts private and is given the original's access below.
+    const mode_t creationMode = owner == NewFileOwner::Runner
+                                    ? original.impl_->status.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)
+                                    : S_IRUSR | S_IWUSR;
     impl_->file = std::make_unique<Descriptor>(
-        openat(impl_->place.folder->Get(), impl_->place.name.c_str(), flags, S_IRUSR | S_IWUSR), path);
+        openat(impl_->place.folder->Get(), impl_->place.name.c_str(), flags, creationMode), path);
     if (impl_->file->Get() < 0) {
         if (errno == EEXIST)
-            throw EInOutError(FileExistsCode, path);
+            throw TellingAFolder(EInOutError(FileExistsCode, path), impl_->place);
         ThrowLastError(path);
     }
     LockShared(*impl_->file);
     // Its device and number, all that is asked of it later, stay as they were when its owner was set.
-    impl_->status = GiveAccessOf(*original.impl_->file, original.impl_->status, *impl_->file, ownerMayChange);
+    impl_->status = owner == NewFileOwner::Runner
+                        ? StatusOf(*impl_->file)
+                        : GiveAccessOf(*original.impl_->file, original.impl_->status, *impl_->file,
+                                       owner == NewFileOwner::OriginalWherePossible);
     impl_->leased = TakeWriteLease(impl_->file->Get());
 }
 

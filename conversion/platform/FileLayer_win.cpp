@@ -130,8 +130,16 @@ std::unique_ptr<Handle> OpenRegularFileForReading(const NativeString& path, DWOR
 
 }  // namespace
 
+InputFile::InputFile(const NativeString& path, LinkAtName links) : InputFile(path, nullptr, links) {}
+
+// A full path is opened in one step by the system: there is no folder handle to share with a neighbour.
+InputFile::InputFile(const NativeString& path, const InputFile& neighbour)
+    : InputFile(path, &neighbour, LinkAtName::ReadThrough)
+{
+}
+
 // A link at the name is read through here as yet: the file it points to is opened.
-InputFile::InputFile(const NativeString& path, LinkAtName) : impl_(std::make_unique<Impl>())
+InputFile::InputFile(const NativeString& path, const InputFile*, LinkAtName) : impl_(std::make_unique<Impl>())
 {
     impl_->file = OpenRegularFileForReading(path, impl_->renameRefusal);
 }
@@ -225,7 +233,7 @@ std::unique_ptr<Handle> CreateOutput(const NativeString& path, bool& deletable)
 
 // The new file takes its folder's security, as every new file on Windows does: nothing to take from the
 // original, and no owner to keep.
-OutputFile::OutputFile(const NativeString& path, const InputFile&, bool) : impl_(std::make_unique<Impl>())
+OutputFile::OutputFile(const NativeString& path, const InputFile&, NewFileOwner) : impl_(std::make_unique<Impl>())
 {
     impl_->file = CreateOutput(path, impl_->deletable);
 }

@@ -3,6 +3,7 @@
 #include "base/ErrorCodes.h"
 
 #include <cerrno>
+#include <cstring>
 
 int WindowsCodeFor(int error)
 {
@@ -55,4 +56,14 @@ int WindowsCodeFor(int error)
     default:
         return GeneralFailureCode;  // a device attached to the system is not functioning
     }
+}
+
+EInOutError SystemError(int error, const NativeString& path)
+{
+    EInOutError failure(WindowsCodeFor(error), path);
+    // Nothing is mapped to 31 on purpose: it stands for every errno value Windows has no word for (a stale
+    // NFS handle, a timeout, a reset connection), which only the system's own text tells apart.
+    if (failure.Code() == GeneralFailureCode)
+        failure.SetSystemText(std::strerror(error));
+    return failure;
 }

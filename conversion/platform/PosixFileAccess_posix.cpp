@@ -74,16 +74,26 @@ void SetAttribute(const Descriptor& file, const std::string& name, const std::st
 }
 
 // An access control list as the system stores it: a 4-byte version, then 8-byte entries of a 16-bit tag,
-// 16-bit permissions and a 32-bit id, little-endian. Takes every right from the entry of the file's own
-// group, for a file whose group is not the original's.
+// 16-bit permissions and a 32-bit id, little-endian. For a file whose group is not the original's: takes
+// every right from the entry of the file's own group, and cuts the others' entry to what that group had,
+// so that nobody the original's group kept out gains a right through the others' entry.
 void TakeOwningGroupRights(std::string& accessList)
 {
     const unsigned owningGroupTag = 0x04;
+    const unsigned othersTag = 0x20;
+    auto tagAt = [&](std::size_t entry) {
+        return static_cast<unsigned>(static_cast<unsigned char>(accessList[entry])) |
+               static_cast<unsigned>(static_cast<unsigned char>(accessList[entry + 1])) << 8;
+    };
+    char owningGroupRights = 0;
+    for (std::size_t entry = 4; entry + 8 <= accessList.size(); entry += 8)
+        if (tagAt(entry) == owningGroupTag)
+            owningGroupRights = accessList[entry + 2];  // rwx fits the low byte
     for (std::size_t entry = 4; entry + 8 <= accessList.size(); entry += 8) {
-        const unsigned tag = static_cast<unsigned char>(accessList[entry]) |
-                             static_cast<unsigned>(static_cast<unsigned char>(accessList[entry + 1])) << 8;
-        if (tag == owningGroupTag)
+        if (tagAt(entry) == owningGroupTag)
             accessList[entry + 2] = accessList[entry + 3] = '\0';
+        else if (tagAt(entry) == othersTag)
+            accessList[entry + 2] = static_cast<char>(accessList[entry + 2] & owningGroupRights);
     }
 }
 
@@ -111,8 +121,8 @@ struct stat GiveAccessOf(const Descriptor& original, const struct stat& original
         if (fremovexattr(file.Get(), AccessListName) != 0 && errno != ENODATA && !AttributesUnsupported(errno))
             ThrowLastError(file.Path());
         mode_t mode = originalStatus.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
-        if (!groupKept)
-            mode &= ~S_IRWXG;
+        if (!groupKept)  // the others get no more than the original's group had, the new group nothing
+            mode = (mode & ~(S_IRWXG | S_IRWXO)) | (mode & S_IRWXO & ((mode & S_IRWXG) >> 3));
         // A file system without permission bits (FAT) refuses; the file then keeps its narrow creation mode.
         static_cast<void>(fchmod(file.Get(), mode));
     }

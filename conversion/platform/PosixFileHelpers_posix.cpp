@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <sys/random.h>
 
-void ThrowLastError(const NativeString& path) { throw EInOutError(WindowsCodeFor(errno), path); }
+void ThrowLastError(const NativeString& path) { throw SystemError(errno, path); }
 
 void Descriptor::Close()
 {
@@ -20,7 +20,7 @@ void Descriptor::Close()
     value_ = -1;
     // Linux releases the descriptor even when close reports an error, so it is never closed twice.
     if (close(closing) != 0 && errno != EINTR)
-        throw EInOutError(WindowsCodeFor(errno), path_);
+        throw SystemError(errno, path_);
 }
 
 struct stat StatusOf(const Descriptor& file)

@@ -23,7 +23,7 @@
 
 namespace {
 
-[[noreturn]] void ThrowError(int error, const NativeString& path) { throw EInOutError(WindowsCodeFor(error), path); }
+[[noreturn]] void ThrowError(int error, const NativeString& path) { throw SystemError(error, path); }
 
 // The report or its backup, held open from the comparison to the end. Its name in the folder and what the
 // file was like when it was opened decide later whether the name still holds it, unchanged.
@@ -132,10 +132,18 @@ public:
     }
 
 private:
-    // Without following a link at the name, and without blocking on a FIFO put there; the original's
-    // access time is kept where this process may.
+    // Looked at first: opening a FIFO would release a writer waiting for a reader, and opening a device may
+    // act on it. Then opened without following a link at the name, and without blocking on a FIFO swapped
+    // in meanwhile (the constructor looks again); the original's access time is kept where this process may.
     int Open(int folder) const
     {
+        struct stat seen;
+        if (fstatat(folder, name_.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0)
+            ThrowError(errno, path_);
+        if (S_ISDIR(seen.st_mode))
+            throw EInOutError(AccessDeniedCode, path_).WithCause(EInOutError::Cause::IsFolder);
+        if (!S_ISREG(seen.st_mode))
+            throw EInOutError(AccessDeniedCode, path_);  // a link, device, FIFO or socket
         const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
         int file = openat(folder, name_.c_str(), flags | O_NOATIME);
         if (file < 0 && errno == EPERM)
@@ -195,7 +203,7 @@ void FlushRestored(const HeldFile& restored, const Descriptor& folder, const Nat
 {
     const bool flushed = fsync(restored.Get()) == 0 && fsync(folder.Get()) == 0;
     if (!flushed) {
-        EInOutError failure(WindowsCodeFor(errno), reportPath);
+        EInOutError failure = SystemError(errno, reportPath);
         failure.SetOriginalKeptAs(reportPath);
         throw failure;
     }
@@ -241,7 +249,7 @@ void RestoreWithoutSwap(int folder, const HeldFile& converted, const HeldFile& o
                 ProveRemoval(folder, converted, original, backupPath);
                 return;
             }
-            failure = EInOutError(asCompared ? WindowsCodeFor(errno) : SharingViolationCode, reportPath);
+            failure = asCompared ? SystemError(errno, reportPath) : EInOutError(SharingViolationCode, reportPath);
             // The original goes back to the backup name, as it was.
             if (!Moved(folder, converted.Name(), original.Name())) {
                 failure.SetOriginalKeptAs(reportPath);
@@ -250,7 +258,7 @@ void RestoreWithoutSwap(int folder, const HeldFile& converted, const HeldFile& o
             }
         } else {
             // A file that came under the report's name meanwhile: a new file's name is taken (80).
-            failure = EInOutError(error == EEXIST ? FileExistsCode : WindowsCodeFor(error), reportPath);
+            failure = error == EEXIST ? EInOutError(FileExistsCode, reportPath) : SystemError(error, reportPath);
         }
     }
     // The file aside goes back to the report's name, whatever it is now: it was moved from there.
@@ -268,6 +276,9 @@ ComparisonResult RestoreBackup(const NativeString& reportPath, const NativeStrin
     if (folder.Get() < 0)
         ThrowError(errno, reportPath);
     HeldFile converted(folder.Get(), reportPath);
+    // One file under both names (hard links) holds no original apart from the converted file.
+    if (converted.IsNamed(folder.Get(), NameAfterLastSeparator(backupPath)))
+        throw EInOutError(SharingViolationCode, reportPath).WithCause(EInOutError::Cause::OneFileUnderBothNames);
     HeldFile original(folder.Get(), backupPath);
     const ComparisonResult result = compare(original, original.Size(), converted);
     if (!result.matches && !result.incomplete)
@@ -294,7 +305,7 @@ ComparisonResult RestoreBackup(const NativeString& reportPath, const NativeStrin
         FlushRestored(original, folder, reportPath);
         return result;
     }
-    EInOutError failure(asCompared ? WindowsCodeFor(errno) : SharingViolationCode, reportPath);
+    EInOutError failure = asCompared ? SystemError(errno, reportPath) : EInOutError(SharingViolationCode, reportPath);
     if (!SwapNames(folder.Get(), converted.Name(), original.Name()) && original.IsNamed(folder.Get(), converted.Name()))
         failure.SetOriginalKeptAs(reportPath);
     throw failure;

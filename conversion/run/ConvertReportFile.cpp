@@ -39,19 +39,19 @@ ConversionResult ConvertLines(InputFile& input, OutputFile& output, RecordLayout
     return result;
 }
 
-// Converts the held original into a new file at outputPath, which gets the original's access rights. On
+// Converts the held original into a new file at outputPath, whose owner and rights `owner` decides. On
 // POSIX nothing stops another program from writing a file that a run reads, or from removing or replacing
 // the file it wrote, and a run that lost bytes must not pass: it fails with 100 when the original did not
 // hold the bytes its size promised, with 32 when it may have been written while it was open or the new
 // file's name no longer names it. Then the run is done once the new file and its folder are on stable
 // storage and both files are closed; with `flushLater` the batch's group takes both over for that.
 ConversionResult ConvertInto(HeldConversion& held, const NativeString& outputPath, RecordLayout layout,
-                             ProgressSink& progress, RunBlocks& blocks, bool ownerMayChange, FlushGroup* flushLater)
+                             ProgressSink& progress, RunBlocks& blocks, NewFileOwner owner, FlushGroup* flushLater)
 {
     InputFile& input = held.Original();
     const std::uint64_t size = input.Size();
     progress.SetMaximum(ProgressMaximumFor(size));
-    held.SetConverted(std::make_unique<OutputFile>(outputPath, input, ownerMayChange));
+    held.SetConverted(std::make_unique<OutputFile>(outputPath, input, owner));
     OutputFile& output = *held.Converted();
     const ConversionResult result = ConvertLines(input, output, layout, progress, blocks);
     if (input.BytesRead() != size)
@@ -146,8 +146,9 @@ ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink&
     return UndoneOnFailure(held, [&] {
         // A write just before the rename fails the run before anything is written.
         held.Original().CheckUnchanged();
-        return ConvertInto(held, reportPath, RecordLayoutFor(backupPath), progress, blocks, options.allowOwnerChange,
-                           options.flushLater);
+        const NewFileOwner owner =
+            options.allowOwnerChange ? NewFileOwner::OriginalWherePossible : NewFileOwner::Original;
+        return ConvertInto(held, reportPath, RecordLayoutFor(backupPath), progress, blocks, owner, options.flushLater);
     });
 }
 
@@ -158,6 +159,7 @@ ConversionResult ConvertIntoNewFile(const NativeString& inputPath, const NativeS
     CheckPathLength(outputPath);
     HeldConversion held(OpenOriginal(inputPath, flushLater, LinkAtName::ReadThrough), NativeString());
     return UndoneOnFailure(held, [&] {
-        return ConvertInto(held, outputPath, RecordLayoutFor(inputPath), progress, blocks, true, flushLater);
+        return ConvertInto(held, outputPath, RecordLayoutFor(inputPath), progress, blocks, NewFileOwner::Runner,
+                           flushLater);
     });
 }

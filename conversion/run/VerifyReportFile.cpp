@@ -63,7 +63,7 @@ ComparisonResult CompareOpenReportWithBackup(InputFile& converted, const NativeS
                                              ProgressSink& progress, RunBlocks& blocks, MatchingPair pair)
 {
     const NativeString backupPath = BackupFileName(reportPath);
-    InputFile original(backupPath);
+    InputFile original(backupPath, converted);
     SourceFile<InputFile> convertedSource(converted);
     SourceFile<InputFile> originalSource(original);
     const ComparisonResult result =

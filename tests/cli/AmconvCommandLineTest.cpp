@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,33 @@ TEST(Amconv, UsageErrorsExitWithTwoAndConvertNothing)
         EXPECT_NE(result.standardError.find("--help"), std::string::npos) << result.standardError;
         EXPECT_EQ(ReadBytes(PathIn(folder, "report.AMB")), "header\r\n");
         EXPECT_FALSE(FileExists(PathIn(folder, "report_OLD.AMB")));
+    }
+}
+
+TEST(Amconv, UsageErrorsShowWhatWasTypedEscapedAsEveryNameIs)
+{
+    // A name with a newline would print a line of its own, an escape sequence would reach the terminal.
+    const struct {
+        std::vector<std::string> arguments;
+        const char* expectedLine;
+    } cases[] = {
+        {{"--x\nconverted: R.AMB", "report.AMB"}, "amconv: unknown option '--x\\nconverted: R.AMB'"},
+        {{"--lang=\x1b[2J", "report.AMB"}, "amconv: --lang takes hu or en, not '\\x1b[2J'"},
+        {{"-n", "report.AMB", "copy.AMB", "\r\tlast"}, "'\\r\\tlast' has no OUT"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.expectedLine);
+        TempFolder folder;
+        const ProgramResult result = RunAmconv(each.arguments, folder);
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_NE(result.standardError.find(each.expectedLine + NewLine), std::string::npos) << result.standardError;
+        // Two lines (the error, then where to find help), each ended as the system ends lines, and nothing else
+        // that moves the cursor.
+        EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 2)
+            << result.standardError;
+        EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\r'), NewLine == "\r\n" ? 2 : 0)
+            << result.standardError;
+        EXPECT_EQ(result.standardError.find_first_of("\t\x1b"), std::string::npos) << result.standardError;
     }
 }
 

@@ -69,6 +69,32 @@ TEST(Amconv, FlushThatFailsFailsTheFileWithTheOriginalBack)
 // A batch flushes its files a group at a time, after their conversions returned: a file whose flush fails
 // there is undone all the same (its converted file removed, the original back under its name), and the
 // others of the group are converted and reported. A second run then converts what was undone.
+TEST(Amconv, AnErrorWithoutAWindowsCodeKeepsTheSystemsOwnWords)
+{
+    // Every errno value without a Windows code is "I/O error 31"; the system's text tells them apart.
+    const struct {
+        int error;
+        const char* words;
+    } cases[] = {
+        {ESTALE, "Stale file handle"},
+        {ETIMEDOUT, "Connection timed out"},
+        {ECONNRESET, "Connection reset by peer"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.words);
+        TempFolder folder;
+        WriteBytes(PathIn(folder, "R.AMB"), "report\r\n");
+        setenv("JAROKONV_TEST_FSYNC_ERROR", std::to_string(each.error).c_str(), 1);
+        const ProgramResult result = RunAmconvWithFailingFlush({"R.AMB"}, folder, "R.AMB:2");
+        unsetenv("JAROKONV_TEST_FSYNC_ERROR");
+
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardError,
+                  std::string("amconv: R.AMB: I/O error 31 (") + each.words + "). The original is back as R.AMB.\n");
+        EXPECT_EQ(ReadBytes(PathIn(folder, "R.AMB")), "report\r\n");
+    }
+}
+
 TEST(Amconv, FlushThatFailsInABatchUndoesThatFileAlone)
 {
     const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));

@@ -84,12 +84,18 @@ TEST(Amconv, AnotherProgramActingAtTheRenameNeverLosesAFile)
     }
 }
 
-TEST(Amconv, FolderLinkSwappedJustBeforeTheRenameSendsNothingElsewhere)
+// Two folders, "reports" and "elsewhere", and "link" pointing at the first, for another program to swap.
+void MakeLinkedFolders(const TempFolder& folder)
 {
-    TempFolder folder;
     CreateFolder(PathIn(folder, "reports"));
     CreateFolder(PathIn(folder, "elsewhere"));
     fs::create_symlink("reports", fs::path(PathIn(folder, "link")));
+}
+
+TEST(Amconv, FolderLinkSwappedJustBeforeTheRenameSendsNothingElsewhere)
+{
+    TempFolder folder;
+    MakeLinkedFolders(folder);
     WriteBytes(PathIn(folder, "reports/R.AMB"), "report\r\n");
 
     const ProgramResult result = RunAmconvWithOtherProgram({"link/R.AMB"}, folder, "JAROKONV_TEST_RELINK",
@@ -99,6 +105,26 @@ TEST(Amconv, FolderLinkSwappedJustBeforeTheRenameSendsNothingElsewhere)
     EXPECT_EQ(ReadBytes(PathIn(folder, "reports/R_OLD.AMB")), "report\r\n");
     EXPECT_EQ(ReadBytes(PathIn(folder, "reports/R.AMB")), "report\r\n");
     EXPECT_TRUE(FolderContents(PathIn(folder, "elsewhere")).empty());
+}
+
+TEST(Amconv, FolderLinkSwappedBetweenVerifysTwoOpensComparesFilesOfOneFolder)
+{
+    // The report of one folder and the backup of another would match; each folder's own pair does not.
+    TempFolder folder;
+    MakeLinkedFolders(folder);
+    WriteBytes(PathIn(folder, "reports/R.AMB"), "report\r\n");
+    WriteBytes(PathIn(folder, "reports/R_OLD.AMB"), "other\r\n");
+    WriteBytes(PathIn(folder, "elsewhere/R_OLD.AMB"), "report\r\n");
+
+    const ProgramResult result =
+        RunAmconv({"--verify", "link/R.AMB"}, folder,
+                  {std::string("LD_PRELOAD=") + RELINK_AFTER_OPEN_PATH, "JAROKONV_TEST_OPENED=link",
+                   "JAROKONV_TEST_THEN_RELINK=" + Argument(folder, "link") + "=elsewhere"});
+
+    EXPECT_NE(result.standardOutput.find("link/R.AMB: differs from the conversion of link/R_OLD.AMB at byte 0"),
+              std::string::npos)
+        << result.standardOutput << result.standardError;
+    EXPECT_EQ(fs::read_symlink(fs::path(PathIn(folder, "link"))), "elsewhere");  // the other program did act
 }
 
 TEST(Amconv, ReportOpenForWritingIsRefusedAndTheBatchGoesOn)
@@ -133,6 +159,58 @@ bool WaitsInOpen(pid_t child)
         sched_yield();
     }
     return false;
+}
+
+TEST(Amconv, AFolderOrOneFileUnderBothNamesIsNamedAsSuch)
+{
+    const std::string folderHint = "It is a folder, not a file.";
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::vector<std::string> folders;
+        bool backupLinkedToReport;
+        std::string expectedError;
+    } cases[] = {
+        {"a folder to convert", {"D.AMB"}, {"D.AMB"}, false, "amconv: D.AMB: File access denied. " + folderHint},
+        {"a folder under the backup name",
+         {"R.AMB"},
+         {"R_OLD.AMB"},
+         false,
+         "amconv: R.AMB: I/O error 183. " + folderHint},
+        {"a folder as the new file",
+         {"-n", "R.AMB", "out.AMB"},
+         {"out.AMB"},
+         false,
+         "amconv: R.AMB -> out.AMB: I/O error 80. " + folderHint},
+        {"a folder to restore",
+         {"--restore", "D.AMB"},
+         {"D.AMB"},
+         false,
+         "amconv: D_OLD.AMB -> D.AMB: File access denied. " + folderHint},
+        {"one file under both names",
+         {"--restore", "R.AMB"},
+         {},
+         true,
+         "amconv: R_OLD.AMB -> R.AMB: I/O error 32. The file and its backup are one file under two names (hard links): "
+         "there is "
+         "no separate original to put back."},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        TempFolder folder;
+        WriteBytes(PathIn(folder, "R.AMB"), "report\r\n");
+        WriteBytes(PathIn(folder, "D_OLD.AMB"), "report\r\n");
+        for (const std::string& name : each.folders)
+            CreateFolder(PathIn(folder, name));
+        if (each.backupLinkedToReport)
+            fs::create_hard_link(fs::path(PathIn(folder, "R.AMB")), fs::path(PathIn(folder, "R_OLD.AMB")));
+
+        const ProgramResult result = RunAmconv(each.arguments, folder);
+
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardError, each.expectedError + "\n");
+        EXPECT_EQ(ReadBytes(PathIn(folder, "R.AMB")), "report\r\n");
+    }
 }
 
 TEST(Amconv, FifoWithAWaitingWriterIsNeitherOpenedByInfoNorByNewFile)

@@ -1,7 +1,8 @@
 // A stand-in for a disk that loses a write: loaded with LD_PRELOAD, fsync and a sync_file_range that waits
 // for the write fail with EIO, as the system reports a write it could not put on the disk, for descriptors
 // whose file or folder has the name in JAROKONV_TEST_FAIL_FSYNC ("NAME", the last part of its path): every
-// one, or with "NAME:N" from the Nth such call for that name on (the first is 1).
+// one, or with "NAME:N" from the Nth such call for that name on (the first is 1). JAROKONV_TEST_FSYNC_ERROR
+// names another errno value to fail with, by number (a stale NFS handle, a timeout).
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -31,6 +32,12 @@ bool NamedToFail(int descriptor)
     return failing == (slash ? slash + 1 : path) && ++seen >= firstFailing;
 }
 
+int FailureError()
+{
+    const char* chosen = std::getenv("JAROKONV_TEST_FSYNC_ERROR");
+    return chosen ? std::atoi(chosen) : EIO;
+}
+
 }  // namespace
 
 extern "C" int sync_file_range(int descriptor, off64_t offset, off64_t count, unsigned int flags)
@@ -38,7 +45,7 @@ extern "C" int sync_file_range(int descriptor, off64_t offset, off64_t count, un
     using SyncFileRange = int (*)(int, off64_t, off64_t, unsigned int);
     static const SyncFileRange realSyncFileRange = reinterpret_cast<SyncFileRange>(dlsym(RTLD_NEXT, "sync_file_range"));
     if ((flags & SYNC_FILE_RANGE_WAIT_AFTER) != 0 && NamedToFail(descriptor)) {
-        errno = EIO;
+        errno = FailureError();
         return -1;
     }
     return realSyncFileRange(descriptor, offset, count, flags);
@@ -49,7 +56,7 @@ extern "C" int fsync(int descriptor)
     using Fsync = int (*)(int);
     static const Fsync realFsync = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
     if (NamedToFail(descriptor)) {
-        errno = EIO;
+        errno = FailureError();
         return -1;
     }
     return realFsync(descriptor);

@@ -81,6 +81,7 @@ NativeString PathOfLength(const TempFolder& folder, std::size_t length)
     return start + NativeString(length - start.size() - 4, NATIVE_TEXT('x')) + NATIVE_TEXT(".AMB");
 }
 
+#ifdef _WIN32
 TEST_F(ConvertFailure, PathOver259CharactersFailsWith3BeforeAnythingIsRenamed)
 {
     const NativeString tooLong = PathOfLength(folder, 260);
@@ -97,6 +98,27 @@ TEST_F(ConvertFailure, PathOver259CharactersFailsWith3BeforeAnythingIsRenamed)
     ConvertReportFile(longest, sink);
     EXPECT_EQ(ReadBytes(BackupFileName(longest)), SmallReport);
 }
+#else
+TEST_F(ConvertFailure, PathsLongerThanWindowsTakesConvertOnLinux)
+{
+    // Windows' limit of 259 characters means nothing here; each part of the path stays within the system's
+    // 255 bytes, and a path the system itself cannot take fails with 3 before anything is renamed.
+    NativeString deep = folder.Path();
+    for (int level = 0; level < 6; ++level) {
+        deep += "/" + std::string(200, static_cast<char>('a' + level));
+        ASSERT_TRUE(CreateFolder(deep));
+    }
+    for (const NativeString& report : {PathOfLength(folder, 260), deep + "/R.AMB"}) {
+        SCOPED_TRACE(report.size());
+        WriteBytes(report, SmallReport);
+        ConvertReportFile(report, sink);
+        EXPECT_EQ(ReadBytes(BackupFileName(report)), SmallReport);
+    }
+    const NativeString tooLongForTheSystem = folder.File(std::string(5000, 'x') + ".AMB");
+    EXPECT_EQ(FailingRun(tooLongForTheSystem).Code(), 3);
+    EXPECT_EQ(FolderContents(folder.Path()).size(), 3u);  // the first pair and the first folder
+}
+#endif
 
 TEST_F(ConvertFailure, SecondRunOnTheFilesOfARunningOneFailsWith32)
 {

@@ -1,5 +1,10 @@
 #include "base/InOutError.h"
 #include "run/UserMessages.h"
+#ifndef _WIN32
+#include "platform/PosixErrorCodes.h"
+
+#include <cerrno>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -83,6 +88,19 @@ TEST(FailureMessage, EveryKindOfFailureInTheUsersWords)
     for (const auto& c : cases)
         EXPECT_EQ(FailureMessage(c.failure), c.message) << c.what;
 }
+
+#ifndef _WIN32
+TEST(InOutError, AnErrnoWithoutAWindowsCodeKeepsTheWindowsTextAndCarriesTheSystemsOwn)
+{
+    const EInOutError stale = SystemError(ESTALE, "R.AMB");
+    EXPECT_EQ(stale.Code(), 31);
+    EXPECT_EQ(stale.Message(), "I/O error 31");  // the window's text, word for word
+    EXPECT_EQ(stale.SystemText(), "Stale file handle");
+    const EInOutError missing = SystemError(ENOENT, "R.AMB");
+    EXPECT_EQ(missing.Code(), 2);
+    EXPECT_EQ(missing.SystemText(), "");
+}
+#endif
 
 TEST(CompletionText, NamesTheFile)
 {

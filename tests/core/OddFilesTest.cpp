@@ -346,41 +346,6 @@ TEST_F(OddFiles, RootGivesTheConvertedFileTheOriginalsOwnerAndGroup)
     EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
 
-TEST_F(OddFiles, GroupBitsAreDroppedWhenTheGroupCannotBeKept)
-{
-    // A user converts a file of a group they are not in: the new file is in their own group, which must
-    // not get the rights the original gave its group.
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to act as another user";
-    const uid_t nobody = 65534;
-    const std::string report = folder.File("G.AMB");
-    WriteBytes(report, SmallReport);
-    ASSERT_EQ(chown(report.c_str(), nobody, 0), 0);
-    ASSERT_EQ(chmod(report.c_str(), 0660), 0);
-    ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        const gid_t nogroup = 65534;
-        if (setgroups(0, nullptr) != 0 || setresgid(nogroup, nogroup, nogroup) != 0 ||
-            setresuid(nobody, nobody, nobody) != 0)
-            _exit(2);
-        RecordingSink childSink;
-        try {
-            ConvertReportFile(report, childSink);
-        } catch (...) {
-            _exit(1);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run as nobody failed";
-    struct stat converted {};
-    ASSERT_EQ(stat(report.c_str(), &converted), 0);
-    EXPECT_NE(converted.st_gid, 0u);
-    EXPECT_EQ(converted.st_mode & 07777, 0600u);
-}
-
 #endif
 
 }  // namespace

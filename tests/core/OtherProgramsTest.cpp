@@ -52,6 +52,15 @@ int CodeOf(const std::function<void()>& run)
     }
 }
 
+// The code a run on `report` ends with when nobody runs it.
+int CodeOfRunAsNobody(const std::string& report)
+{
+    return ResultAsNobody([&] {
+        RecordingSink childSink;
+        return CodeOf([&] { ConvertReportFile(report, childSink); });
+    });
+}
+
 class OtherPrograms : public testing::Test {
 protected:
     EInOutError FailingRun(const std::string& report) { return ::FailingRun(report, sink); }
@@ -323,32 +332,103 @@ TEST_F(OtherPrograms, ConvertedFileGetsTheOriginalsAccessListAndAttributesAndNot
     EXPECT_EQ(std::string(value), note);
 }
 
-TEST_F(OtherPrograms, AccessListGivesNoRightsToAGroupThatIsNotTheOriginals)
+TEST_F(OtherPrograms, WhenTheGroupCannotBeKeptNobodyGainsARightTheOriginalsGroupTookAway)
 {
     // A user converts their own report of a group they are not in: the new file is in their own group,
-    // which must not get the rights the original's list gave its group.
+    // which gets nothing, and the others get no more than the original's group had, since a group with
+    // fewer rights than the others is there to shut its members out.
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
-    const std::string report = folder.File("G.AMB");
-    WriteBytes(report, SmallReport);
-    if (!SetAccessList("-m u::rw,g::rw,u:daemon:r,m::rw,o::-", report))
-        GTEST_SKIP() << "setfacl cannot give " << report << " an access control list";
-    ASSERT_EQ(chown(report.c_str(), NobodyUser, 0), 0);
     ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
+    const struct {
+        mode_t original;
+        mode_t converted;
+    } cases[] = {
+        {0660, 0600}, {0604, 0600}, {0606, 0600}, {0644, 0604}, {0646, 0604}, {0664, 0604}, {0666, 0606}, {0600, 0600},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << "original 0" << each.original);
+        const std::string report = folder.File("G" + std::to_string(each.original) + ".AMB");
+        WriteBytes(report, SmallReport);
+        ASSERT_EQ(chown(report.c_str(), NobodyUser, 0), 0);
+        ASSERT_EQ(chmod(report.c_str(), each.original), 0);
+        EXPECT_EQ(CodeOfRunAsNobody(report), 0);
+        struct stat converted {};
+        ASSERT_EQ(stat(report.c_str(), &converted), 0);
+        EXPECT_EQ(converted.st_gid, NobodyGroup);
+        EXPECT_EQ(converted.st_mode & 07777, each.converted);
+        struct stat backup {};
+        ASSERT_EQ(stat(BackupFileName(report).c_str(), &backup), 0);
+        EXPECT_EQ(backup.st_mode & 07777, each.original);
+    }
+}
 
-    EXPECT_EQ(ResultAsNobody([&] {
-                  RecordingSink childSink;
-                  return CodeOf([&] { ConvertReportFile(report, childSink); });
-              }),
-              0);
+TEST_F(OtherPrograms, NewFileBelongsToWhoeverRunsItWithTheOriginalsBitsAsTheUmaskAllows)
+{
+    // Root converts another user's report into a copy of its own: the copy is root's, and a 0666 report
+    // does not make a 0666 copy when root's umask says 077.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to convert another user's report";
+    const struct {
+        mode_t original;
+        mode_t umask;
+        mode_t copy;
+    } cases[] = {{0666, 077, 0600}, {0640, 022, 0640}, {0664, 027, 0640}, {0600, 0, 0600}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << "original 0" << each.original << ", umask 0" << each.umask);
+        const std::string report = folder.File("N" + std::to_string(each.original) + ".AMB");
+        const std::string copy = folder.File("copy" + std::to_string(each.original) + ".AMB");
+        WriteBytes(report, SmallReport);
+        ASSERT_EQ(chown(report.c_str(), NobodyUser, NobodyGroup), 0);
+        ASSERT_EQ(chmod(report.c_str(), each.original), 0);
+        const mode_t previousUmask = umask(each.umask);
+        const int code = CodeOf([&] { ConvertIntoNewFile(report, copy, sink, blocks); });
+        umask(previousUmask);
+        ASSERT_EQ(code, 0);
+        struct stat copied {};
+        ASSERT_EQ(stat(copy.c_str(), &copied), 0);
+        EXPECT_EQ(copied.st_uid, 0u);
+        EXPECT_EQ(copied.st_gid, getegid());
+        EXPECT_EQ(copied.st_mode & 07777, each.copy);
+    }
+}
 
-    struct stat converted {};
-    ASSERT_EQ(stat(report.c_str(), &converted), 0);
-    EXPECT_EQ(converted.st_gid, NobodyGroup);
-    const std::string list = AccessListOf(report);
-    EXPECT_NE(list.find("group::---"), std::string::npos) << list;
-    EXPECT_NE(list.find("user:daemon:r--"), std::string::npos) << list;
-    EXPECT_NE(list.find("user::rw-"), std::string::npos) << list;
+TEST_F(OtherPrograms, AccessListGivesNoRightsToAGroupThatIsNotTheOriginalsNorMoreToOthersThanItHad)
+{
+    // A user converts their own report of a group they are not in: the new file is in their own group,
+    // which must not get the rights the original's list gave its group, and the others' entry is cut to
+    // what that group had. Named entries stay.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
+    const struct {
+        const char* name;
+        const char* originalList;
+        const char* convertedOthers;
+    } cases[] = {
+        {"G.AMB", "u::rw,g::rw,u:daemon:r,m::rw,o::-", "other::---"},
+        {"H.AMB", "u::rw,g::-,u:daemon:r,m::r,o::r", "other::---"},
+        {"I.AMB", "u::rw,g::r,u:daemon:r,m::r,o::rw", "other::r--"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.originalList);
+        const std::string report = folder.File(each.name);
+        WriteBytes(report, SmallReport);
+        if (!SetAccessList(std::string("-m ") + each.originalList, report))
+            GTEST_SKIP() << "setfacl cannot give " << report << " an access control list";
+        ASSERT_EQ(chown(report.c_str(), NobodyUser, 0), 0);
+
+        EXPECT_EQ(CodeOfRunAsNobody(report), 0);
+
+        struct stat converted {};
+        ASSERT_EQ(stat(report.c_str(), &converted), 0);
+        EXPECT_EQ(converted.st_gid, NobodyGroup);
+        const std::string list = AccessListOf(report);
+        EXPECT_NE(list.find("group::---"), std::string::npos) << list;
+        EXPECT_NE(list.find(each.convertedOthers), std::string::npos) << list;
+        EXPECT_NE(list.find("user:daemon:r--"), std::string::npos) << list;
+        EXPECT_NE(list.find("user::rw-"), std::string::npos) << list;
+    }
 }
 
 }  // namespace

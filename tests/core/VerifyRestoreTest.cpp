@@ -20,8 +20,12 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -443,6 +447,44 @@ TEST_F(VerifyRestore, ALinkAtEitherNameIsRefused)
         EXPECT_EQ(FailureCode([&] { RestoreReportFile(report, sink, blocks); }), 5);
         EXPECT_EQ(FolderContents(own.Path()), (std::vector<NativeString>{"L.AMB", "L_OLD.AMB", "target"}));
         EXPECT_TRUE(S_ISLNK(StatusOf(linked).st_mode));
+    }
+}
+
+TEST_F(VerifyRestore, AFifoOrDeviceAtEitherNameIsRefusedWithoutBeingOpened)
+{
+    // Opening a FIFO releases a writer that waits for a reader, and opening a device may act on it: the
+    // system tells every open to a watcher of the name, so a refusal after an open shows.
+    const std::string original = MakeReport(5, RecordLayout::EndPadded).original;
+    const struct {
+        const char* what;
+        bool atReport;
+        mode_t type;
+    } cases[] = {
+        {"a FIFO as the report", true, S_IFIFO},
+        {"a FIFO as the backup", false, S_IFIFO},
+        {"a device as the report", true, S_IFCHR},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        TempFolder own;
+        const NativeString report = own.File(NATIVE_TEXT("F.AMB"));
+        WriteBytes(report, original);
+        ConvertReportFile(report, sink);
+        const NativeString odd = each.atReport ? report : BackupFileName(report);
+        ASSERT_EQ(unlink(odd.c_str()), 0);
+        if (mknod(odd.c_str(), each.type | 0666, each.type == S_IFCHR ? makedev(1, 3) : 0) != 0)  // 1,3: null
+            GTEST_SKIP() << "cannot make " << each.what << ": " << std::strerror(errno);
+        const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watcher, 0);
+        ASSERT_GE(inotify_add_watch(watcher, odd.c_str(), IN_OPEN), 0);
+
+        EXPECT_EQ(FailureCode([&] { RestoreReportFile(report, sink, blocks); }), 5);
+
+        char events[4096];
+        EXPECT_LT(read(watcher, events, sizeof events), 0) << "the run opened " << odd;
+        close(watcher);
+        EXPECT_EQ(FolderContents(own.Path()), (std::vector<NativeString>{"F.AMB", "F_OLD.AMB"}));
+        EXPECT_EQ(StatusOf(odd).st_mode & S_IFMT, each.type);
     }
 }
 
