@@ -80,6 +80,7 @@ const std::vector<OptionSpec>& Options()
         Flag("--force", MessageId::OptionForce, &Command::force,
              inPlace | ModeBit(Action::Verify) | ModeBit(Action::Restore)),
         Flag("--allow-chown", MessageId::OptionAllowChown, &Command::allowOwnerChange, inPlace),
+        Flag("--follow-symlinks", MessageId::OptionFollowSymlinks, &Command::followSymlinks, inPlace),
         Flag("--quiet", MessageId::OptionQuiet, &Command::quiet, AllModes & ~ModeBit(Action::Summarize)),
         Flag("--json", MessageId::OptionJson, &Command::json, AllModes, "--quiet"),
         Other("--lang=hu|en", Role::Language, MessageId::OptionLanguage),

@@ -36,6 +36,8 @@ std::optional<MessageId> HintFor(int code)
         return MessageId::HintLinkLoop;
     case InvalidOwnerCode:
         return MessageId::HintInvalidOwner;
+    case StoppedOnLinkCode:
+        return MessageId::HintStoppedOnLink;
     default:
         return std::nullopt;
     }

@@ -227,6 +227,7 @@ int RunAmconv(const std::vector<NativeString>& arguments)
             return std::nullopt;
         };
     }
+    options.followSymlinks = command.followSymlinks;
     const ConvertFunction convert = [&blocks, &options](const NativeString& path, ProgressSink& progress) {
         return ConvertReportFile(path, progress, blocks, options);
     };

@@ -117,7 +117,11 @@ void MainWindow::OnConvertClick()
     statusText_.SetText(L"");
     {
         ShowExactProgressAtEnd showExactProgress(progress_);
-        ConvertReportFile(*path, progress_);
+        // A link chosen in the dialog stands for its target, which is converted where it lives.
+        ConvertOptions options;
+        options.followSymlinks = true;
+        RunBlocks blocks;
+        ConvertReportFile(*path, progress_, blocks, options);
     }
     statusText_.SetText(CompletionText(NameAfterLastBackslashOrColon(*path)));
     progress_.ShowFull();

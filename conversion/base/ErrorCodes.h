@@ -43,6 +43,8 @@ enum SystemErrorCode : int {
     InvalidNameCode = 123,    // a name Windows would change (a dot or blank at its end) or refuses
     AlreadyExistsCode = 183,  // a rename's new name is taken: the backup exists already
     FileTooLargeCode = 223,
+    StoppedOnLinkCode = 681,           // ERROR_STOPPED_ON_SYMLINK: a report to convert in place is a link, and its
+                                       // target is not to be followed
     IoDeviceCode = 1117,               // the disk or drive could not be read or written
     CancelledCode = 1223,              // the run was interrupted (amconv: a signal, Ctrl+C)
     InvalidOwnerCode = 1307,           // a new file cannot be given the owner of the file it is made from

@@ -26,6 +26,16 @@ bool NameIsTaken(const NativeString& path);
 // How many files this process may hold open at once (on POSIX its descriptor limit; on Windows no limit
 // a run could meet). A batch that holds files open keeps well below it.
 std::size_t OpenFilesAllowed();
+// Where a file opened for reading lives.
+struct FileLocation {
+    // The name given is a link: it leads to a file in another folder, or to another name in its folder.
+    bool reachedThroughLink = false;
+    // The path as given, its last name replaced by the file's own (on Windows the long name of a short 8.3
+    // name, in the letter case of its folder): the name a run in place works on.
+    NativeString ownPath;
+    // The file's own full path, where it lives (a link's target).
+    NativeString fullPath;
+};
 
 // A regular file opened for reading. Anything else (a folder, a path ending in a separator, a device, a
 // FIFO, a socket) is refused with AccessDeniedCode without being opened, so nothing blocks and nothing is
@@ -44,6 +54,9 @@ public:
     // this file (another program saved a file of its own under it): nothing is moved then, and when that
     // is seen only after the move, the move is undone and the other file stays under its name.
     void RenameNoReplace(const NativeString& newPath);
+    // Where the file lives, told from what is held open. On POSIX the name given, as opened (the POSIX
+    // open decides alone what it does at a link).
+    FileLocation Location() const;
     // Whether a new file made from this one can have its owner; on Windows always, since a new file takes
     // its folder's security there.
     bool OwnerCanBeKept() const;

@@ -9,6 +9,7 @@
 #include "base/PathSeparators.h"
 #include "platform/FlushWatcher.h"
 #include "platform/WindowsFileHelpers.h"
+#include "platform/WindowsFileLocation.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -115,6 +116,8 @@ void InputFile::RenameNoReplace(const NativeString& newPath)
         throw EInOutError(static_cast<int>(error), file.Path());
     file.SetPath(newPath);
 }
+
+FileLocation InputFile::Location() const { return LocationOfHeldFile(impl_->file->Get(), impl_->file->Path()); }
 
 // A new file on Windows takes its folder's security, as every new file there does: no owner to keep.
 bool InputFile::OwnerCanBeKept() const { return true; }

@@ -16,6 +16,9 @@ class InputFile;
 // start, as --info gives it) and how many bytes followed that mark; they are not converted and stay only in
 // the input.
 struct ConversionResult {
+    // The report the run converted in place: the path given with the file's own name (on Windows the long
+    // name of a short one), or where a link's target lives.
+    NativeString convertedPath;
     std::optional<std::uint64_t> endMarkOffset;
     std::uint64_t bytesAfterEndMark = 0;
     // Why the report was left alone, when the caller's leaveAloneIf gave a reason (the caller's own code for
@@ -38,6 +41,10 @@ struct ConvertOptions {
     // of the caller's) to leave it alone, or nothing. It reads through the report, which the run then reads again from
     // its start: a batch's look at what a report holds costs no open of its own.
     std::function<std::optional<int>(InputFile& report, const NativeString& reportPath)> leaveAloneIf;
+    // Convert the target of a report name that is a link, where the target lives (its backup beside it).
+    // Without it such a name is refused with 681 before anything changes: converting it would move a file
+    // that lives elsewhere.
+    bool followSymlinks = false;
 };
 
 // Converts the report at reportPath in place: renames it to its backup name, reads the backup and writes

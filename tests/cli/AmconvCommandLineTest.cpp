@@ -76,7 +76,7 @@ TEST(Amconv, HelpAndVersionGoToStandardOutput)
     const ProgramResult help = RunAmconv({"--help", "report.AMB"}, folder);
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_EQ(
-        help.standardOutput.rfind("Usage: amconv [--force] [--allow-chown] [--quiet|--json] [--] FILE..." + NewLine, 0),
+        help.standardOutput.rfind("Usage: amconv [--force] [--allow-chown] [--follow-symlinks] [--quiet|--json] [--] FILE..." + NewLine, 0),
         0u)
         << help.standardOutput;
     EXPECT_EQ(help.standardError, "");

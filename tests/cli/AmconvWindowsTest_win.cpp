@@ -1,8 +1,12 @@
-// End-to-end tests of what amconv does on Windows alone: names Windows would change, devices and the
+// End-to-end tests of what amconv does on Windows alone: names Windows would change, devices, names that are
+// not the file's own (a short 8.3 name, as a batch file's %~s1 gives it, or another letter case), and the
 // wildcards it expands itself.
 
 #include "AmconvRun.h"
+#include "ReferenceConversion.h"
 #include "TestFiles.h"
+#include "base/PathSeparators.h"
+#include "rules/RecordRules.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +94,46 @@ TEST(Amconv, WindowsRefusesAPatternThatMatchesNothingAndNeverExpandsNewFilePairs
     EXPECT_EQ(pairs.standardError.rfind("amconv: ?.AMB -> B.AMB: ", 0), 0u) << pairs.standardError;
     EXPECT_FALSE(FileExists(PathIn(folder, "B.AMB"))) << "a pattern after -n was expanded";
     EXPECT_EQ(ReadBytes(PathIn(folder, "A.AMB")), "header\r\n");
+}
+
+std::string ShortNameOf(const NativeString& path)
+{
+    wchar_t shortPath[MAX_PATH];
+    const DWORD length = GetShortPathNameW(path.c_str(), shortPath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return std::string();
+    const std::wstring name = NameAfterLastSeparator(std::wstring(shortPath, length));
+    return std::string(name.begin(), name.end());  // a short name is ASCII
+}
+
+TEST(Amconv, NameThatIsNotTheFilesOwnConvertsTheFileUnderItsOwnName)
+{
+    const std::string original = ReadBytes(SampleFile("MINTA01.AMB"));
+    for (const bool shortName : {true, false}) {
+        TempFolder folder;
+        CreateFolder(PathIn(folder, "reports"));
+        const NativeString report = PathIn(folder, "reports/ReportFile2024.AMB");
+        WriteBytes(report, original);
+        const std::string given = shortName ? ShortNameOf(report) : "reportfile2024.amb";
+        ASSERT_FALSE(given.empty());
+        ASSERT_NE(given, "ReportFile2024.AMB");
+
+        const ProgramResult converted = RunAmconv({"reports/" + given}, folder);
+
+        EXPECT_EQ(converted.exitStatus, 0) << given << ": " << converted.standardError;
+        EXPECT_EQ(converted.standardOutput, "Converted: reports/ReportFile2024.AMB" + NewLine) << given;
+        EXPECT_EQ(FolderContents(PathIn(folder, "reports")),
+                  (std::vector<NativeString>{L"ReportFile2024.AMB", L"ReportFile2024_OLD.AMB"}))
+            << given;
+        EXPECT_EQ(ReadBytes(PathIn(folder, "reports/ReportFile2024_OLD.AMB")), original) << given;
+        EXPECT_TRUE(ReadBytes(report) == ReferenceConversion(original, RecordLayout::EndPadded)) << given;
+
+        // Restored by its own name, the original is back under it.
+        const ProgramResult restored = RunAmconv({"--restore", "reports/ReportFile2024.AMB"}, folder);
+        EXPECT_EQ(restored.exitStatus, 0) << given << ": " << restored.standardError;
+        EXPECT_EQ(FolderContents(PathIn(folder, "reports")), std::vector<NativeString>{L"ReportFile2024.AMB"}) << given;
+        EXPECT_EQ(ReadBytes(report), original) << given;
+    }
 }
 
 }  // namespace
