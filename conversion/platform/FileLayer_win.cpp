@@ -35,6 +35,20 @@ namespace {
 
 bool EndsInSeparator(const NativeString& path) { return !path.empty() && IsFolderSeparator(path.back()); }
 
+// A device's reserved name (CON, NUL, COM1, also with a folder or an extension: "w\CON.AMB") opens the
+// device, whatever folder it is in, and what a device answers is nothing a file would (a console without
+// one says that its handle is invalid): it is refused as what it is, no regular file, before it is opened.
+void RefuseDeviceName(const NativeString& path)
+{
+    static const wchar_t DevicePrefix[] = L"\\\\.\\";
+    wchar_t full[32];  // every device name is short; a longer full path is no device's
+    const DWORD length = GetFullPathNameW(path.c_str(), 32, full, nullptr);
+    if (length == 0 || length >= 32 || path.compare(0, 4, DevicePrefix) == 0 || path.compare(0, 4, L"\\\\?\\") == 0)
+        return;
+    if (NativeString(full, length).compare(0, 4, DevicePrefix) == 0)
+        RefuseAsNotARegularFile(path);
+}
+
 }  // namespace
 
 // Handles are limited only by memory, millions of them.
@@ -80,6 +94,7 @@ void RequireRegularFileAt(const NativeString& path)
 std::unique_ptr<Handle> OpenRegularFileForReading(const NativeString& path, DWORD& renameRefusal)
 {
     RefuseNameWindowsChanges(path);
+    RefuseDeviceName(path);
     RequireRegularFileAt(path);
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
     renameRefusal = 0;
@@ -174,6 +189,7 @@ namespace {
 std::unique_ptr<Handle> CreateOutput(const NativeString& path, bool& deletable)
 {
     RefuseNameWindowsChanges(path);
+    RefuseDeviceName(path);
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
     auto file = std::make_unique<Handle>(
         CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW, flags, nullptr), path);

@@ -26,7 +26,6 @@ TEST(Amconv, NamesWindowsChangesAndDevicesAreRefused)
 
     // Not report names either: --force takes them to where Windows refuses them.
     const ProgramResult changed = RunAmconv({"--force", "reports/A.AMB.", "reports/A.AMB "}, folder);
-    const ProgramResult device = RunAmconv({"-n", "reports/A.AMB", "NUL"}, folder);
 
     EXPECT_EQ(changed.exitStatus, 1);
     EXPECT_EQ(changed.standardOutput, "");
@@ -36,9 +35,16 @@ TEST(Amconv, NamesWindowsChangesAndDevicesAreRefused)
         NewLine;
     EXPECT_EQ(changed.standardError,
               "amconv: reports/A.AMB." + dropped + "amconv: reports/A.AMB " + dropped + "amconv: 2 failed" + NewLine);
-    EXPECT_EQ(device.exitStatus, 1);
-    EXPECT_EQ(device.standardOutput, "");
-    EXPECT_EQ(device.standardError, "amconv: reports/A.AMB -> NUL: File access denied." + NewLine);
+    // A device's name, in any folder and with any extension, is no file: refused as one (a console is not
+    // a drive that went away).
+    for (const char* device : {"NUL", "CON", "reports/CON", "reports/CON.AMB", "COM1"}) {
+        const ProgramResult refused = RunAmconv({"-n", "reports/A.AMB", device}, folder);
+        EXPECT_EQ(refused.exitStatus, 1) << device;
+        EXPECT_EQ(refused.standardOutput, "") << device;
+        EXPECT_EQ(refused.standardError,
+                  "amconv: reports/A.AMB -> " + std::string(device) + ": File access denied." + NewLine)
+            << device;
+    }
     EXPECT_EQ(FolderContents(PathIn(folder, "reports")), std::vector<NativeString>{L"A.AMB"});
     EXPECT_EQ(ReadBytes(PathIn(folder, "reports/A.AMB")), "h1\r\n");
 }
