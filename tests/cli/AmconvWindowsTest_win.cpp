@@ -1,6 +1,6 @@
 // End-to-end tests of what amconv does on Windows alone: names Windows would change, devices, names that are
-// not the file's own (a short 8.3 name, as a batch file's %~s1 gives it, or another letter case), and the
-// wildcards it expands itself.
+// not the file's own (a short 8.3 name, as a batch file's %~s1 gives it, or another letter case), a reader
+// that keeps others from moving the file it reads, and the wildcards it expands itself.
 
 #include "AmconvRun.h"
 #include "ReferenceConversion.h"
@@ -140,6 +140,31 @@ TEST(Amconv, NameThatIsNotTheFilesOwnConvertsTheFileUnderItsOwnName)
         EXPECT_EQ(FolderContents(PathIn(folder, "reports")), std::vector<NativeString>{L"ReportFile2024.AMB"}) << given;
         EXPECT_EQ(ReadBytes(report), original) << given;
     }
+}
+
+// A reader that shares reading but not deletion keeps the report from being renamed; it writes nothing, and
+// the line must not say it does.
+TEST(Amconv, ReaderThatKeepsTheFileFromBeingMovedIsNotCalledAWriter)
+{
+    TempFolder folder;
+    const std::string original = ReadBytes(SampleFile("MINTA01.AMB"));
+    CreateFolder(PathIn(folder, "reports"));
+    const NativeString report = PathIn(folder, "reports/R.AMB");
+    WriteBytes(report, original);
+    const HANDLE reader = CreateFileW(report.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+
+    const ProgramResult refused = RunAmconv({"reports/R.AMB"}, folder);
+    CloseHandle(reader);
+
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(refused.standardError,
+              "amconv: reports/R.AMB: I/O error 32. Another program has the file open (for writing, or without letting "
+              "it be moved), or changed it: wait until it is closed." +
+                  NewLine);
+    EXPECT_EQ(FolderContents(PathIn(folder, "reports")), std::vector<NativeString>{L"R.AMB"});
+    EXPECT_EQ(ReadBytes(report), original);
 }
 
 }  // namespace
