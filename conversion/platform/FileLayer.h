@@ -33,7 +33,8 @@ struct FileLocation {
     // The path as given, its last name replaced by the file's own (on Windows the long name of a short 8.3
     // name, in the letter case of its folder): the name a run in place works on.
     NativeString ownPath;
-    // The file's own full path, where it lives (a link's target).
+    // The file's full path, where it lives (a link's target); for a file under its own name, the full path
+    // of the name given.
     NativeString fullPath;
 };
 

@@ -103,6 +103,7 @@ FileLocation LocationOfHeldFile(HANDLE file, const NativeString& givenPath)
     FileLocation location;
     location.reachedThroughLink = !ownEntry;
     location.ownPath = givenPath.substr(0, LastSeparator(givenPath) + 1) + ownName;
-    location.fullPath = FullPathOfHandle(file, givenPath);
+    // Asked only of a link: not every file system answers it, and a file under its own name needs none.
+    location.fullPath = ownEntry ? givenFullPath : FullPathOfHandle(file, givenPath);
     return location;
 }
