@@ -179,8 +179,10 @@ int ConvertFiles(const std::vector<NativeString>& names, const ConvertFunction& 
                             const ConversionResult result = convert(path, progress);
                             if (result.leftAloneFor)
                                 return SkippedOutcome(static_cast<SkipReason>(*result.leftAloneFor));
-                            return ConvertedOutcome(Text(MessageId::Converted, {{"file", PrintableName(path)}}), result,
-                                                    BackupFileName(result.linkTarget.value_or(path)));
+                            // The file under its own name, or a link's target: what was converted.
+                            const NativeString converted = result.convertedPath.empty() ? path : result.convertedPath;
+                            return ConvertedOutcome(Text(MessageId::Converted, {{"file", PrintableName(converted)}}),
+                                                    result, BackupFileName(converted));
                         }};
     };
     return RunFileTasks(TasksForFiles(names, taskFor), style, flushes);

@@ -27,6 +27,17 @@ bool NameIsTaken(const NativeString& path);
 // How many files this process may hold open at once (on POSIX its descriptor limit; on Windows no limit
 // a run could meet). A batch that holds files open keeps well below it.
 std::size_t OpenFilesAllowed();
+// Where a file opened for reading lives.
+struct FileLocation {
+    // The name given is a link: it leads to a file in another folder, or to another name in its folder.
+    bool reachedThroughLink = false;
+    // The path as given, its last name replaced by the file's own (on Windows the long name of a short 8.3
+    // name, in the letter case of its folder): the name a run in place works on.
+    NativeString ownPath;
+    // The file's full path, where it lives (a link's target); for a file under its own name, the full path
+    // of the name given.
+    NativeString fullPath;
+};
 
 // Whether the name itself (its last part) is a symbolic link, even one to nothing. For choosing what to do
 // and what to say: opening the file checks again.
@@ -65,6 +76,9 @@ public:
     // this file (another program saved a file of its own under it): nothing is moved then, and when that
     // is seen only after the move, the move is undone and the other file stays under its name.
     void RenameNoReplace(const NativeString& newPath);
+    // Where the file lives, told from what is held open. On POSIX the name given, as opened (the POSIX
+    // open decides alone what it does at a link).
+    FileLocation Location() const;
     // Whether a new file made from this one can have its owner; on Windows always, since a new file takes
     // its folder's security there.
     bool OwnerCanBeKept() const;

@@ -333,6 +333,14 @@ void InputFile::RenameNoReplace(const NativeString& newPath)
         impl.status = now;
 }
 
+FileLocation InputFile::Location() const
+{
+    FileLocation location;
+    location.ownPath = impl_->file->Path();
+    location.fullPath = impl_->file->Path();
+    return location;
+}
+
 bool InputFile::OwnerCanBeKept() const { return impl_->status.st_uid == geteuid() || MayGiveFilesAway(); }
 
 // As taken when the file was opened (or at the run's own rename): a write since then is found by the lease or

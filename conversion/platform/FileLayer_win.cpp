@@ -9,6 +9,7 @@
 #include "base/PathSeparators.h"
 #include "platform/FlushWatcher.h"
 #include "platform/WindowsFileHelpers.h"
+#include "platform/WindowsFileLocation.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,20 @@ static_assert(FileNotFoundCode == ERROR_FILE_NOT_FOUND && PathNotFoundCode == ER
 namespace {
 
 bool EndsInSeparator(const NativeString& path) { return !path.empty() && IsFolderSeparator(path.back()); }
+
+// A device's reserved name (CON, NUL, COM1, also with a folder or an extension: "w\CON.AMB") opens the
+// device, whatever folder it is in, and what a device answers is nothing a file would (a console without
+// one says that its handle is invalid): it is refused as what it is, no regular file, before it is opened.
+void RefuseDeviceName(const NativeString& path)
+{
+    static const wchar_t DevicePrefix[] = L"\\\\.\\";
+    wchar_t full[32];  // every device name is short; a longer full path is no device's
+    const DWORD length = GetFullPathNameW(path.c_str(), 32, full, nullptr);
+    if (length == 0 || length >= 32 || path.compare(0, 4, DevicePrefix) == 0 || path.compare(0, 4, L"\\\\?\\") == 0)
+        return;
+    if (NativeString(full, length).compare(0, 4, DevicePrefix) == 0)
+        RefuseAsNotARegularFile(path);
+}
 
 }  // namespace
 
@@ -111,6 +126,7 @@ void RequireRegularFileAt(const NativeString& path)
 std::unique_ptr<Handle> OpenRegularFileForReading(const NativeString& path, DWORD& renameRefusal)
 {
     RefuseNameWindowsChanges(path);
+    RefuseDeviceName(path);
     RequireRegularFileAt(path);
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
     renameRefusal = 0;
@@ -156,6 +172,8 @@ void InputFile::RenameNoReplace(const NativeString& newPath)
         throw EInOutError(static_cast<int>(error), file.Path());
     file.SetPath(newPath);
 }
+
+FileLocation InputFile::Location() const { return LocationOfHeldFile(impl_->file->Get(), impl_->file->Path()); }
 
 // A new file on Windows takes its folder's security, as every new file there does: no owner to keep.
 bool InputFile::OwnerCanBeKept() const { return true; }
@@ -212,6 +230,7 @@ namespace {
 std::unique_ptr<Handle> CreateOutput(const NativeString& path, bool& deletable)
 {
     RefuseNameWindowsChanges(path);
+    RefuseDeviceName(path);
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
     auto file = std::make_unique<Handle>(
         CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW, flags, nullptr), path);

@@ -12,6 +12,7 @@
 #include "base/PathSeparators.h"
 #include "platform/FlushWatcher.h"
 #include "platform/WindowsFileHelpers.h"
+#include "platform/WindowsFileLocation.h"
 
 #include <cwchar>
 #include <memory>
@@ -33,6 +34,10 @@ public:
                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN);
         const BY_HANDLE_FILE_INFORMATION information = RequireRegularFile(*file_);
         if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+            RefuseAsNotARegularFile(path);
+        // A link that the system followed all the same (Wine follows Unix links without a word): its
+        // target lives elsewhere, and is never moved in or removed.
+        if (LocationOfHeldFile(file_->Get(), path).reachedThroughLink)
             RefuseAsNotARegularFile(path);
         size_ = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
     }

@@ -116,25 +116,31 @@ ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink&
 {
     CheckPathLength(reportPath);
     if (options.followLinks && NameIsSymbolicLink(reportPath)) {
-        const NativeString target = SymbolicLinkTarget(reportPath);
         ConvertOptions atTarget = options;
         atTarget.followLinks = false;  // the target's path has no link left; one put there since is refused
-        ConversionResult result = ConvertReportFile(target, progress, blocks, atTarget);
-        result.linkTarget = target;
-        return result;
+        return ConvertReportFile(SymbolicLinkTarget(reportPath), progress, blocks, atTarget);
     }
     std::unique_ptr<InputFile> input = OpenOriginal(reportPath, options.flushLater, LinkAtName::Refuse);
+    // The run works where the file lives and under its own name: the backup name and the layout come from
+    // it, never from a link's name or a short 8.3 name, and a link's target is never moved into the link's
+    // folder. On Windows a link that the system followed shows only here: a Unix link under Wine is no
+    // reparse point.
+    const FileLocation location = input->Location();
+    if (location.reachedThroughLink && !options.followLinks)
+        throw EInOutError(SymbolicLinkCode, reportPath);
+    const NativeString filePath = location.reachedThroughLink ? location.fullPath : location.ownPath;
+    CheckPathLength(filePath);
     if (options.leaveAloneIf) {
         ConversionResult leftAlone;
-        leftAlone.leftAloneFor = options.leaveAloneIf(*input, reportPath);
+        leftAlone.leftAloneFor = options.leaveAloneIf(*input, filePath);
         if (leftAlone.leftAloneFor)
             return leftAlone;
         input->Rewind();
     }
     // Converted, the report would belong to whoever runs this, and its owner could lose it.
     if (!options.allowOwnerChange && !input->OwnerCanBeKept())
-        throw EInOutError(InvalidOwnerCode, reportPath);
-    const NativeString backupPath = BackupFileName(reportPath);
+        throw EInOutError(InvalidOwnerCode, filePath);
+    const NativeString backupPath = BackupFileName(filePath);
     // The original's bytes are on disk before its name changes, so that the backup outlives a power cut; in
     // a batch the group's flush makes them stable with the converted files.
     if (options.flushLater)
@@ -142,14 +148,16 @@ ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink&
     else
         input->Flush();
     input->RenameNoReplace(backupPath);
-    HeldConversion held(std::move(input), reportPath);
-    return UndoneOnFailure(held, [&] {
+    HeldConversion held(std::move(input), filePath);
+    ConversionResult result = UndoneOnFailure(held, [&] {
         // A write just before the rename fails the run before anything is written.
         held.Original().CheckUnchanged();
         const NewFileOwner owner =
             options.allowOwnerChange ? NewFileOwner::OriginalWherePossible : NewFileOwner::Original;
-        return ConvertInto(held, reportPath, RecordLayoutFor(backupPath), progress, blocks, owner, options.flushLater);
+        return ConvertInto(held, filePath, RecordLayoutFor(backupPath), progress, blocks, owner, options.flushLater);
     });
+    result.convertedPath = filePath;
+    return result;
 }
 
 ConversionResult ConvertIntoNewFile(const NativeString& inputPath, const NativeString& outputPath,

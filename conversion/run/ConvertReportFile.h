@@ -16,14 +16,14 @@ class InputFile;
 // start, as --info gives it) and how many bytes followed that mark; they are not converted and stay only in
 // the input.
 struct ConversionResult {
+    // The report the run converted in place: the path given with the file's own name (on Windows the long
+    // name of a short one), or where a link's target lives.
+    NativeString convertedPath;
     std::optional<std::uint64_t> endMarkOffset;
     std::uint64_t bytesAfterEndMark = 0;
     // Why the report was left alone, when the caller's leaveAloneIf gave a reason (the caller's own code for
     // it): then nothing changed.
     std::optional<int> leftAloneFor;
-    // The file converted where it lives, when the report's name was a symbolic link followed to it; its
-    // backup is beside it.
-    std::optional<NativeString> linkTarget;
 };
 
 // What a caller may allow a run beyond its defaults.

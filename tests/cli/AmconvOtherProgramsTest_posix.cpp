@@ -29,7 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string InUseHint = "Another program has the file open for writing, or changed it: wait until it is closed.";
+const std::string InUseHint =
+    "Another program has the file open (for writing, or without letting it be moved), or "
+    "changed it: wait until it is closed.";
 
 // Runs amconv with the stand-in for another program that acts right after the rename (SwapAfterRename.cpp).
 ProgramResult RunAmconvWithOtherProgram(const std::vector<std::string>& arguments, const TempFolder& folder,
@@ -287,9 +289,7 @@ TEST(Amconv, RestoreSwapsBackWhenAnotherProgramActedRightBeforeTheSwap)
 
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.standardOutput, "");
-        EXPECT_EQ(result.standardError,
-                  "amconv: R_OLD.AMB -> R.AMB: I/O error 32. Another program has the file open for writing, or "
-                  "changed it: wait until it is closed.\n");
+        EXPECT_EQ(result.standardError, "amconv: R_OLD.AMB -> R.AMB: I/O error 32. " + InUseHint + "\n");
         EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == converted) << "the converted file was not put back";
         EXPECT_TRUE(ReadBytes(PathIn(folder, "R_OLD.AMB")) == (replaced ? "not the report" : sample));
     }

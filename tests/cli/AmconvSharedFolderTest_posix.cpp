@@ -28,7 +28,7 @@ const uid_t OtherUser = 1002;
 
 // What amconv says when another program acted on a file during the run.
 const std::string ChangedByAnother =
-    "I/O error 32. Another program has the file open for writing, or changed it: wait until it is closed.";
+    "I/O error 32. Another program has the file open (for writing, or without letting it be moved), or changed it: wait until it is closed.";
 
 // Runs amconv in `folder` as `user` (root when 0), through setpriv.
 ProgramResult RunAmconvAs(uid_t user, const std::vector<std::string>& arguments, const std::string& folder)
@@ -101,7 +101,7 @@ TEST(SharedFolder, PlantedLinkNeverCopiesAReportIntoTheFolderAndIsConvertedOnlyW
     } cases[] = {
         {"skipped", {"Z.AMB"}, 0, "", skipped, false},
         {"forced: refused", {"--force", "Z.AMB"}, 1, "", refused, false},
-        {"followed", {"--follow-symlinks", "Z.AMB"}, 0, "Converted: Z.AMB" + NewLine, "", true},
+        {"followed", {"--follow-symlinks", "Z.AMB"}, 0, "", "", true},
     };
     for (const uid_t runner : {Clerk, uid_t(0)}) {
         for (const auto& run : cases) {
@@ -111,7 +111,9 @@ TEST(SharedFolder, PlantedLinkNeverCopiesAReportIntoTheFolderAndIsConvertedOnlyW
             const ProgramResult result = RunAmconvAs(runner, run.arguments, planted.shared);
 
             EXPECT_EQ(result.exitStatus, run.exitStatus);
-            EXPECT_EQ(result.standardOutput, run.output);
+            // A link followed: the line names the file converted, where it lives.
+            EXPECT_EQ(result.standardOutput,
+                      run.converted ? "Converted: " + fs::canonical(planted.secret).native() + NewLine : run.output);
             EXPECT_EQ(result.standardError, run.errors);
             // The shared folder holds the planted link alone, still pointing where it did.
             EXPECT_EQ(FolderContents(planted.shared),

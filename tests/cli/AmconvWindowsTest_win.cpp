@@ -1,8 +1,12 @@
-// End-to-end tests of what amconv does on Windows alone: names Windows would change, devices and the
-// wildcards it expands itself.
+// End-to-end tests of what amconv does on Windows alone: names Windows would change, devices, names that are
+// not the file's own (a short 8.3 name, as a batch file's %~s1 gives it, or another letter case), a reader
+// that keeps others from moving the file it reads, and the wildcards it expands itself.
 
 #include "AmconvRun.h"
+#include "ReferenceConversion.h"
 #include "TestFiles.h"
+#include "base/PathSeparators.h"
+#include "rules/RecordRules.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +26,6 @@ TEST(Amconv, NamesWindowsChangesAndDevicesAreRefused)
 
     // Not report names either: --force takes them to where Windows refuses them.
     const ProgramResult changed = RunAmconv({"--force", "reports/A.AMB.", "reports/A.AMB "}, folder);
-    const ProgramResult device = RunAmconv({"-n", "reports/A.AMB", "NUL"}, folder);
 
     EXPECT_EQ(changed.exitStatus, 1);
     EXPECT_EQ(changed.standardOutput, "");
@@ -32,9 +35,16 @@ TEST(Amconv, NamesWindowsChangesAndDevicesAreRefused)
         NewLine;
     EXPECT_EQ(changed.standardError,
               "amconv: reports/A.AMB." + dropped + "amconv: reports/A.AMB " + dropped + "amconv: 2 failed" + NewLine);
-    EXPECT_EQ(device.exitStatus, 1);
-    EXPECT_EQ(device.standardOutput, "");
-    EXPECT_EQ(device.standardError, "amconv: reports/A.AMB -> NUL: File access denied." + NewLine);
+    // A device's name, in any folder and with any extension, is no file: refused as one (a console is not
+    // a drive that went away).
+    for (const char* device : {"NUL", "CON", "reports/CON", "reports/CON.AMB", "COM1"}) {
+        const ProgramResult refused = RunAmconv({"-n", "reports/A.AMB", device}, folder);
+        EXPECT_EQ(refused.exitStatus, 1) << device;
+        EXPECT_EQ(refused.standardOutput, "") << device;
+        EXPECT_EQ(refused.standardError,
+                  "amconv: reports/A.AMB -> " + std::string(device) + ": File access denied." + NewLine)
+            << device;
+    }
     EXPECT_EQ(FolderContents(PathIn(folder, "reports")), std::vector<NativeString>{L"A.AMB"});
     EXPECT_EQ(ReadBytes(PathIn(folder, "reports/A.AMB")), "h1\r\n");
 }
@@ -90,6 +100,71 @@ TEST(Amconv, WindowsRefusesAPatternThatMatchesNothingAndNeverExpandsNewFilePairs
     EXPECT_EQ(pairs.standardError.rfind("amconv: ?.AMB -> B.AMB: ", 0), 0u) << pairs.standardError;
     EXPECT_FALSE(FileExists(PathIn(folder, "B.AMB"))) << "a pattern after -n was expanded";
     EXPECT_EQ(ReadBytes(PathIn(folder, "A.AMB")), "header\r\n");
+}
+
+std::string ShortNameOf(const NativeString& path)
+{
+    wchar_t shortPath[MAX_PATH];
+    const DWORD length = GetShortPathNameW(path.c_str(), shortPath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return std::string();
+    const std::wstring name = NameAfterLastSeparator(std::wstring(shortPath, length));
+    return std::string(name.begin(), name.end());  // a short name is ASCII
+}
+
+TEST(Amconv, NameThatIsNotTheFilesOwnConvertsTheFileUnderItsOwnName)
+{
+    const std::string original = ReadBytes(SampleFile("MINTA01.AMB"));
+    for (const bool shortName : {true, false}) {
+        TempFolder folder;
+        CreateFolder(PathIn(folder, "reports"));
+        const NativeString report = PathIn(folder, "reports/ReportFile2024.AMB");
+        WriteBytes(report, original);
+        const std::string given = shortName ? ShortNameOf(report) : "reportfile2024.amb";
+        ASSERT_FALSE(given.empty());
+        ASSERT_NE(given, "ReportFile2024.AMB");
+
+        const ProgramResult converted = RunAmconv({"reports/" + given}, folder);
+
+        EXPECT_EQ(converted.exitStatus, 0) << given << ": " << converted.standardError;
+        EXPECT_EQ(converted.standardOutput, "Converted: reports/ReportFile2024.AMB" + NewLine) << given;
+        EXPECT_EQ(FolderContents(PathIn(folder, "reports")),
+                  (std::vector<NativeString>{L"ReportFile2024.AMB", L"ReportFile2024_OLD.AMB"}))
+            << given;
+        EXPECT_EQ(ReadBytes(PathIn(folder, "reports/ReportFile2024_OLD.AMB")), original) << given;
+        EXPECT_TRUE(ReadBytes(report) == ReferenceConversion(original, RecordLayout::EndPadded)) << given;
+
+        // Restored by its own name, the original is back under it.
+        const ProgramResult restored = RunAmconv({"--restore", "reports/ReportFile2024.AMB"}, folder);
+        EXPECT_EQ(restored.exitStatus, 0) << given << ": " << restored.standardError;
+        EXPECT_EQ(FolderContents(PathIn(folder, "reports")), std::vector<NativeString>{L"ReportFile2024.AMB"}) << given;
+        EXPECT_EQ(ReadBytes(report), original) << given;
+    }
+}
+
+// A reader that shares reading but not deletion keeps the report from being renamed; it writes nothing, and
+// the line must not say it does.
+TEST(Amconv, ReaderThatKeepsTheFileFromBeingMovedIsNotCalledAWriter)
+{
+    TempFolder folder;
+    const std::string original = ReadBytes(SampleFile("MINTA01.AMB"));
+    CreateFolder(PathIn(folder, "reports"));
+    const NativeString report = PathIn(folder, "reports/R.AMB");
+    WriteBytes(report, original);
+    const HANDLE reader = CreateFileW(report.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+
+    const ProgramResult refused = RunAmconv({"reports/R.AMB"}, folder);
+    CloseHandle(reader);
+
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(refused.standardError,
+              "amconv: reports/R.AMB: I/O error 32. Another program has the file open (for writing, or without letting "
+              "it be moved), or changed it: wait until it is closed." +
+                  NewLine);
+    EXPECT_EQ(FolderContents(PathIn(folder, "reports")), std::vector<NativeString>{L"R.AMB"});
+    EXPECT_EQ(ReadBytes(report), original);
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ TEST(ConvertFiles, EveryKindOfFailureIsReportedForItsFileAndTheNextFileStillRuns
              error.SetUndoFailure(183, NativeString());
              throw error;
          },
-         "I/O error 32. Another program has the file open for writing, or changed it: wait until it is closed. "
+         "I/O error 32. Another program has the file open (for writing, or without letting it be moved), or changed "
+         "it: wait until it is closed. "
          "The original is kept as dir/bad_OLD.AMB: putting it back failed (I/O error 183)."},
         {"incomplete file left",
          [] {
