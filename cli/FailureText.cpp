@@ -19,6 +19,8 @@ std::optional<MessageId> HintFor(EInOutError::Cause cause, int code)
         return MessageId::HintIsFolder;
     case EInOutError::Cause::OneFileUnderBothNames:
         return MessageId::HintOneFileUnderBothNames;
+    case EInOutError::Cause::NoRenameWithoutReplace:
+        return MessageId::HintNoRenameWithoutReplace;
     case EInOutError::Cause::Unstated:
         break;
     }

@@ -46,6 +46,7 @@ public:
         Unstated,
         IsFolder,               // the name is a folder: "File access denied", or a name that is taken
         OneFileUnderBothNames,  // the report and its backup are one file under two names (hard links)
+        NoRenameWithoutReplace,  // the file system can neither rename without replacing nor make a hard link
     };
     Cause TheCause() const { return cause_; }
     EInOutError& WithCause(Cause cause)

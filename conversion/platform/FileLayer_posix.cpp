@@ -18,6 +18,7 @@
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
 #include "platform/FlushWatcher.h"
+#include "platform/PosixErrorCodes.h"
 #include "platform/PosixFileAccess.h"
 #include "platform/PosixFileHelpers.h"
 
@@ -167,9 +168,14 @@ EInOutError TellingAFolder(EInOutError failure, const Place& place)
 
 void MoveNoReplace(const Place& from, const Place& to, const NativeString& path)
 {
-    errno = RenameNoReplaceAt(from.folder->Get(), from.name, to.folder->Get(), to.name);
-    if (errno != 0)
-        ThrowLastError(path);
+    bool neitherStep = false;
+    const int error = RenameNoReplaceAt(from.folder->Get(), from.name, to.folder->Get(), to.name, &neitherStep);
+    if (error == 0)
+        return;
+    EInOutError failure = SystemError(error, path);
+    if (neitherStep)
+        failure.WithCause(EInOutError::Cause::NoRenameWithoutReplace);
+    throw failure;
 }
 
 }  // namespace

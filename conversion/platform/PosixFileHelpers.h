@@ -55,8 +55,10 @@ int RemoveNameIfItIs(int folder, const std::string& name, const struct stat& fil
 
 // Renames `from` in `fromFolder` to `to` in `toFolder`, never replacing a file at `to`: renameat2 with
 // RENAME_NOREPLACE, or where the file system lacks it a link, and the old name removed only while it is
-// still the file linked. Returns 0, or the errno value.
-int RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to);
+// still the file linked. Returns 0, or the errno value; `neitherStep`, when given, is set where the file system
+// refused both (no RENAME_NOREPLACE, no link), so that a caller can say which operation is missing.
+int RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to,
+                      bool* neitherStep = nullptr);
 
 // Takes a read lease on a descriptor opened for reading; false where none is to be had. Fails with 32 when
 // anyone has the file open for writing. A broken lease is then seen with F_GETLEASE.

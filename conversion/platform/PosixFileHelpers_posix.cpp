@@ -76,15 +76,20 @@ int RemoveNameIfItIs(int folder, const std::string& name, const struct stat& fil
     return 0;
 }
 
-int RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to)
+int RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to, bool* neitherStep)
 {
     if (renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     if (!NoReplaceUnsupported(errno))
         return errno;
     // link refuses an existing target just as RENAME_NOREPLACE does.
-    if (linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0)
-        return errno;
+    if (linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0) {
+        const int error = errno;
+        // vfat says EPERM, a FUSE file system without links ENOSYS; a plain rename could replace a file.
+        if (neitherStep != nullptr)
+            *neitherStep = error == EPERM || error == ENOSYS || error == EOPNOTSUPP;
+        return error;
+    }
     struct stat linked;
     if (fstatat(toFolder, to.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;

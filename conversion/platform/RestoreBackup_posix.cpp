@@ -222,9 +222,12 @@ std::string MoveAside(int folder, const HeldFile& converted, const NativeString&
     for (unsigned attempt = 0;; ++attempt) {
         char name[40];
         std::snprintf(name, sizeof name, "~JK%08lX%u.tmp", static_cast<unsigned long>(getpid()), attempt);
-        const int error = RenameNoReplaceAt(folder, converted.Name(), folder, name);
+        bool neitherStep = false;
+        const int error = RenameNoReplaceAt(folder, converted.Name(), folder, name, &neitherStep);
         if (error == 0)
             return name;
+        if (neitherStep)
+            throw SystemError(error, reportPath).WithCause(EInOutError::Cause::NoRenameWithoutReplace);
         if (error != EEXIST || attempt == 100)
             ThrowError(error, reportPath);
     }

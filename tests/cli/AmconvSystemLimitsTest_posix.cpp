@@ -1,5 +1,5 @@
 // End-to-end tests of amconv on POSIX meeting what the system limits: a loop of links, another user's
-// report and the file size limit.
+// report, the file size limit and a file system without the renames a run needs.
 
 #include "rules/RecordRules.h"
 #include "ReferenceConversion.h"
@@ -81,6 +81,45 @@ TEST(Amconv, FileSizeLimitFailsOneFileAndTheBatchGoesOn)
               "amconv: large.AMB: I/O error 223. The original is back as large.AMB.\namconv: 1 converted, 1 failed\n");
     EXPECT_TRUE(ReadBytes(PathIn(folder, "large.AMB")) == large);
     EXPECT_FALSE(FileExists(PathIn(folder, "large_OLD.AMB")));
+}
+
+// On a file system with neither a rename that never replaces nor hard links, neither a conversion nor a
+// restore can move a name without risking another file: each refuses before anything changes, and says
+// which operation the file system lacks.
+TEST(Amconv, FileSystemWithoutASafeRenameIsNamedAndNothingChanges)
+{
+    const std::string hint = " The file system here can neither rename a file without replacing another nor make a "
+                             "hard link, and the run needs one of the two so as never to overwrite a file: convert "
+                             "a copy on a local disk.";
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    const std::string converted = ReferenceConversion(sample, RecordLayout::EndPadded);
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        bool restore;  // the folder holds a converted pair, else the original alone
+        std::string names;  // as the line begins
+    } cases[] = {
+        {"in place", {"R.AMB"}, false, "R.AMB"},
+        {"restore", {"--restore", "R.AMB"}, true, "R_OLD.AMB -> R.AMB"},
+    };
+    for (const auto& run : cases) {
+        SCOPED_TRACE(run.what);
+        TempFolder folder;
+        WriteBytes(PathIn(folder, "R.AMB"), run.restore ? converted : sample);
+        if (run.restore)
+            WriteBytes(PathIn(folder, "R_OLD.AMB"), sample);
+
+        const ProgramResult result =
+            RunAmconv(run.arguments, folder, {std::string("LD_PRELOAD=") + NO_SAFE_RENAME_PATH});
+
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(result.standardError, "amconv: " + run.names + ": File access denied." + hint + "\n");
+        EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == (run.restore ? converted : sample));
+        if (run.restore)
+            EXPECT_TRUE(ReadBytes(PathIn(folder, "R_OLD.AMB")) == sample);
+        EXPECT_EQ(FolderContents(folder.Path()).size(), run.restore ? 4u : 3u);  // with the two captures
+    }
 }
 
 }  // namespace
