@@ -169,7 +169,7 @@ void InputFile::RenameNoReplace(const NativeString& newPath)
     if (impl_->renameRefusal != 0)
         throw EInOutError(static_cast<int>(impl_->renameRefusal), file.Path());
     if (const DWORD error = RenameByHandle(file, FullPath(newPath)))
-        throw EInOutError(static_cast<int>(error), file.Path());
+        throw TellingAFolder(EInOutError(static_cast<int>(error), file.Path()), newPath);
     file.SetPath(newPath);
 }
 
@@ -236,9 +236,14 @@ std::unique_ptr<Handle> CreateOutput(const NativeString& path, bool& deletable)
         CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW, flags, nullptr), path);
     deletable = file->Get() != INVALID_HANDLE_VALUE;
     if (!deletable) {
-        if (GetLastError() != ERROR_ACCESS_DENIED)
-            ThrowLastError(path);
-        file = OpenHandle(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, flags);
+        const DWORD error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED)
+            throw TellingAFolder(EInOutError(static_cast<int>(error), path), path);
+        try {
+            file = OpenHandle(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, flags);
+        } catch (const EInOutError& failure) {
+            throw TellingAFolder(failure, path);
+        }
     }
     const DWORD type = GetFileType(file->Get());
     if (type == FILE_TYPE_UNKNOWN)

@@ -30,16 +30,35 @@ public:
         fullPath_ = FullPath(path);
         // Another program that has the file open for writing (or at all, without sharing it) fails this
         // open with 32. A link or junction at the name is opened as itself, and refused.
-        file_ = OpenHandle(path, GENERIC_READ | DELETE, FILE_SHARE_READ, OPEN_EXISTING,
-                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN);
-        const BY_HANDLE_FILE_INFORMATION information = RequireRegularFile(*file_);
-        if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        try {
+            file_ = OpenHandle(path, GENERIC_READ | DELETE, FILE_SHARE_READ, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN);
+        } catch (const EInOutError& failure) {
+            throw TellingAFolder(failure, path);
+        }
+        information_ = RequireRegularFile(*file_);
+        if ((information_.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
             RefuseAsNotARegularFile(path);
         // A link that the system followed all the same (Wine follows Unix links without a word): its
         // target lives elsewhere, and is never moved in or removed.
         if (LocationOfHeldFile(file_->Get(), path).reachedThroughLink)
             RefuseAsNotARegularFile(path);
-        size_ = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+        size_ = (static_cast<std::uint64_t>(information_.nFileSizeHigh) << 32) | information_.nFileSizeLow;
+    }
+
+    // Whether `path` names this very file as well (a hard link). Asked of attributes only, sharing
+    // everything, so that it disturbs no other program.
+    bool AlsoNamed(const NativeString& path) const
+    {
+        const Handle other(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
+                           path);
+        BY_HANDLE_FILE_INFORMATION information;
+        return other.Get() != INVALID_HANDLE_VALUE && GetFileInformationByHandle(other.Get(), &information) &&
+               information.dwVolumeSerialNumber == information_.dwVolumeSerialNumber &&
+               information.nFileIndexHigh == information_.nFileIndexHigh &&
+               information.nFileIndexLow == information_.nFileIndexLow;
     }
 
     std::size_t Read(char* buffer, std::size_t capacity) override
@@ -65,6 +84,7 @@ public:
 private:
     NativeString fullPath_;
     std::unique_ptr<Handle> file_;
+    BY_HANDLE_FILE_INFORMATION information_{};
     std::uint64_t size_ = 0;
 };
 
@@ -113,6 +133,9 @@ ComparisonResult RestoreBackup(const NativeString& reportPath, const NativeStrin
                                const RestoreComparison& compare)
 {
     HeldFile converted(reportPath);
+    // One file under both names has no separate original: opening it again would only meet the first open.
+    if (converted.AlsoNamed(backupPath))
+        throw EInOutError(SharingViolationCode, reportPath).WithCause(EInOutError::Cause::OneFileUnderBothNames);
     HeldFile original(backupPath);
     const ComparisonResult result = compare(original, original.Size(), converted);
     if (!result.matches && !result.incomplete)

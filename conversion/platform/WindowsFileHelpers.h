@@ -1,6 +1,7 @@
 #ifndef JAROKONV_WINDOWS_FILE_HELPERS_H
 #define JAROKONV_WINDOWS_FILE_HELPERS_H
 
+#include "base/InOutError.h"
 #include "base/NativeString.h"
 
 #include <cstddef>
@@ -45,6 +46,10 @@ void RefuseNameWindowsChanges(const NativeString& path);
 
 // What Windows answers for anything that is not a file it can convert: access denied.
 [[noreturn]] void RefuseAsNotARegularFile(const NativeString& path);
+
+// A failure on a name that a folder has: the same failure, its cause said, since "File access denied" or "a
+// file of that name exists" would mislead.
+EInOutError TellingAFolder(EInOutError failure, const NativeString& path);
 
 // A disk file that is no folder; anything else (a device such as NUL or COM1, a pipe, a console) is refused
 // with AccessDeniedCode. Returns what the system tells of the file.

@@ -33,6 +33,14 @@ void RefuseNameWindowsChanges(const NativeString& path)
 
 void RefuseAsNotARegularFile(const NativeString& path) { throw EInOutError(AccessDeniedCode, path); }
 
+EInOutError TellingAFolder(EInOutError failure, const NativeString& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        failure.WithCause(EInOutError::Cause::IsFolder);
+    return failure;
+}
+
 BY_HANDLE_FILE_INFORMATION RequireRegularFile(const Handle& file)
 {
     if (GetFileType(file.Get()) != FILE_TYPE_DISK)
@@ -41,7 +49,7 @@ BY_HANDLE_FILE_INFORMATION RequireRegularFile(const Handle& file)
     if (!GetFileInformationByHandle(file.Get(), &information))
         ThrowLastError(file.Path());
     if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        RefuseAsNotARegularFile(file.Path());
+        throw EInOutError(AccessDeniedCode, file.Path()).WithCause(EInOutError::Cause::IsFolder);
     return information;
 }
 

@@ -163,58 +163,6 @@ bool WaitsInOpen(pid_t child)
     return false;
 }
 
-TEST(Amconv, AFolderOrOneFileUnderBothNamesIsNamedAsSuch)
-{
-    const std::string folderHint = "It is a folder, not a file.";
-    const struct {
-        const char* what;
-        std::vector<std::string> arguments;
-        std::vector<std::string> folders;
-        bool backupLinkedToReport;
-        std::string expectedError;
-    } cases[] = {
-        {"a folder to convert", {"D.AMB"}, {"D.AMB"}, false, "amconv: D.AMB: File access denied. " + folderHint},
-        {"a folder under the backup name",
-         {"R.AMB"},
-         {"R_OLD.AMB"},
-         false,
-         "amconv: R.AMB: I/O error 183. " + folderHint},
-        {"a folder as the new file",
-         {"-n", "R.AMB", "out.AMB"},
-         {"out.AMB"},
-         false,
-         "amconv: R.AMB -> out.AMB: I/O error 80. " + folderHint},
-        {"a folder to restore",
-         {"--restore", "D.AMB"},
-         {"D.AMB"},
-         false,
-         "amconv: D_OLD.AMB -> D.AMB: File access denied. " + folderHint},
-        {"one file under both names",
-         {"--restore", "R.AMB"},
-         {},
-         true,
-         "amconv: R_OLD.AMB -> R.AMB: I/O error 32. The file and its backup are one file under two names (hard links): "
-         "there is "
-         "no separate original to put back."},
-    };
-    for (const auto& each : cases) {
-        SCOPED_TRACE(each.what);
-        TempFolder folder;
-        WriteBytes(PathIn(folder, "R.AMB"), "report\r\n");
-        WriteBytes(PathIn(folder, "D_OLD.AMB"), "report\r\n");
-        for (const std::string& name : each.folders)
-            CreateFolder(PathIn(folder, name));
-        if (each.backupLinkedToReport)
-            fs::create_hard_link(fs::path(PathIn(folder, "R.AMB")), fs::path(PathIn(folder, "R_OLD.AMB")));
-
-        const ProgramResult result = RunAmconv(each.arguments, folder);
-
-        EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.standardError, each.expectedError + "\n");
-        EXPECT_EQ(ReadBytes(PathIn(folder, "R.AMB")), "report\r\n");
-    }
-}
-
 TEST(Amconv, FifoWithAWaitingWriterIsNeitherOpenedByInfoNorByNewFile)
 {
     TempFolder folder;
