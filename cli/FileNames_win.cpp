@@ -5,6 +5,7 @@
 
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
+#include "platform/FileLayer.h"
 
 #include <windows.h>
 
@@ -92,7 +93,8 @@ std::vector<FileTask> TasksForFiles(const std::vector<NativeString>& names,
     std::vector<FileTask> tasks;
     for (const std::wstring& name : names) {
         if (NameAfterLastSeparator(name).find_first_of(L"*?") == std::wstring::npos) {
-            tasks.push_back(taskFor(name));
+            // A short 8.3 name (a batch file's %~s1) stands for the file's own: its backup is named after that.
+            tasks.push_back(taskFor(WithEntryName(name)));
             continue;
         }
         try {

@@ -39,6 +39,11 @@ struct FileLocation {
     NativeString fullPath;
 };
 
+// The path as given, its last name replaced by the name of the folder entry it stands for: on Windows the
+// long name of a short 8.3 name, in the letter case of its folder, so that a backup is looked for beside the
+// file's own name. Unchanged where no entry has the name, and on POSIX, where a name is only itself.
+NativeString WithEntryName(const NativeString& path);
+
 // Whether the name itself (its last part) is a symbolic link, even one to nothing. For choosing what to do
 // and what to say: opening the file checks again.
 bool NameIsSymbolicLink(const NativeString& path);

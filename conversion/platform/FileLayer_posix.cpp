@@ -339,6 +339,8 @@ void InputFile::RenameNoReplace(const NativeString& newPath)
         impl.status = now;
 }
 
+NativeString WithEntryName(const NativeString& path) { return path; }
+
 FileLocation InputFile::Location() const
 {
     FileLocation location;

@@ -88,6 +88,21 @@ NativeString EntryNameOf(const NativeString& givenFullPath)
 
 }  // namespace
 
+NativeString WithEntryName(const NativeString& path)
+{
+    // A wildcard would make the search match another file, and a dot or blank at the end would be dropped
+    // by it: such a name stays as given, for the run to refuse.
+    if (path.empty() || path.find_first_of(L"*?") != NativeString::npos || path.back() == L'.' || path.back() == L' ')
+        return path;
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW(path.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return path;
+    FindClose(search);
+    const std::size_t separator = LastSeparator(path);
+    return (separator == NativeString::npos ? NativeString() : path.substr(0, separator + 1)) + entry.cFileName;
+}
+
 FileLocation LocationOfHeldFile(HANDLE file, const NativeString& givenPath)
 {
     const NativeString onVolume = PathOnVolume(file, givenPath);

@@ -134,9 +134,24 @@ TEST(Amconv, NameThatIsNotTheFilesOwnConvertsTheFileUnderItsOwnName)
         EXPECT_EQ(ReadBytes(PathIn(folder, "reports/ReportFile2024_OLD.AMB")), original) << given;
         EXPECT_TRUE(ReadBytes(report) == ReferenceConversion(original, RecordLayout::EndPadded)) << given;
 
-        // Restored by its own name, the original is back under it.
-        const ProgramResult restored = RunAmconv({"--restore", "reports/ReportFile2024.AMB"}, folder);
+        // The backup by its short name (or another case) is still a backup, and the pair is verified and
+        // restored by the name given as by the file's own.
+        const std::string givenBackup =
+            shortName ? ShortNameOf(PathIn(folder, "reports/ReportFile2024_OLD.AMB")) : "reportfile2024_old.amb";
+        ASSERT_FALSE(givenBackup.empty());
+        const ProgramResult again = RunAmconv({"reports/" + givenBackup}, folder);
+        EXPECT_EQ(again.exitStatus, 0) << givenBackup;
+        EXPECT_EQ(again.standardError,
+                  "amconv: reports/ReportFile2024_OLD.AMB: skipped: a backup; use --force to convert it" + NewLine)
+            << givenBackup;
+        const ProgramResult verified = RunAmconv({"--verify", "reports/" + given}, folder);
+        EXPECT_EQ(verified.exitStatus, 0) << given << ": " << verified.standardError;
+        EXPECT_EQ(verified.standardOutput,
+                  "reports/ReportFile2024.AMB: matches its backup reports/ReportFile2024_OLD.AMB" + NewLine)
+            << given;
+        const ProgramResult restored = RunAmconv({"--restore", "reports/" + given}, folder);
         EXPECT_EQ(restored.exitStatus, 0) << given << ": " << restored.standardError;
+        EXPECT_EQ(restored.standardOutput, "Restored: reports/ReportFile2024.AMB" + NewLine) << given;
         EXPECT_EQ(FolderContents(PathIn(folder, "reports")), std::vector<NativeString>{L"ReportFile2024.AMB"}) << given;
         EXPECT_EQ(ReadBytes(report), original) << given;
     }
