@@ -167,6 +167,51 @@ const FailureCase FailureCases[] = {
 INSTANTIATE_TEST_SUITE_P(Failures, FailureTest, ::testing::ValuesIn(FailureCases),
                          [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.what; });
 
+namespace {
+
+// Makes a symbolic link on the Unix side, where Wine runs: Wine cannot make one itself, but starts a Unix
+// program. False where there is none (on Windows). The handle of a Unix process tells nothing of its end,
+// so the link itself is waited for.
+bool MakeUnixLink(const std::wstring& target, const std::wstring& link, const TempFolder& folder)
+{
+    std::wstring command = L"ln -s " + target + L" " + link;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(L"Z:\\bin\\ln", &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.Path().c_str(),
+                        &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (int wait = 0; wait < 300 && !FileExists(folder.File(link)); ++wait)
+        Sleep(100);
+    return true;
+}
+
+}  // namespace
+
+// A link chosen in the dialog stands for the file it points to: that file is converted where it lives, its
+// backup beside it, and nothing is moved into the link's folder.
+TEST_F(MainWindowTest, LinkChosenInTheDialogConvertsTheFileWhereItLives)
+{
+    const ReportFixture report = MakeReport(20, RecordLayout::EndPadded);
+    ASSERT_TRUE(CreateFolder(File(L"archive")));
+    ASSERT_TRUE(CreateFolder(File(L"work")));
+    WriteBytes(File(L"archive\\Y.AMB"), report.original);
+    if (!MakeUnixLink(L"../archive/Y.AMB", L"work/R.AMB", folder_))
+        GTEST_SKIP() << "no Unix ln to make a link with";
+    ASSERT_TRUE(FileExists(File(L"work\\R.AMB"))) << "the link was not made";
+    ASSERT_NO_FATAL_FAILURE(StartWindow());
+
+    ASSERT_NO_FATAL_FAILURE(ChooseByClick(File(L"work\\R.AMB")));
+
+    ASSERT_TRUE(WaitForStatus(ExpectedCompletionText(L"R.AMB"))) << "status: " << testing::PrintToString(Status());
+    EXPECT_EQ(FolderContents(File(L"work")), std::vector<NativeString>{L"R.AMB"});
+    EXPECT_EQ(FolderContents(File(L"archive")), (std::vector<NativeString>{L"Y.AMB", L"Y_OLD.AMB"}));
+    EXPECT_EQ(ReadBytes(File(L"archive\\Y_OLD.AMB")), report.original);
+    EXPECT_EQ(ReadBytes(File(L"archive\\Y.AMB")), report.converted);
+}
+
 // A press on the button released elsewhere is no click; a press elsewhere released on it neither.
 TEST_F(MainWindowTest, ReleaseAwayFromButtonCancelsClick)
 {
