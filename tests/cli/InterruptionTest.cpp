@@ -259,7 +259,7 @@ TEST(InterruptedBatch, FilesWaitingForTheirFlushAreFlushedAndReportedOrUndone)
         "I/O error 1117. The disk or drive could not be read or written: check it, or "
         "copy the files to another disk.";
     EXPECT_EQ(result.standardOutput, "Converted: A.AMB\nConverted: B.AMB\nConverted: D.AMB\n");
-    for (const std::string& name : {"A", "B", "D"}) {
+    for (const char* name : {"A", "B", "D"}) {
         EXPECT_TRUE(ReadBytes(space.reports + "/" + name + ".AMB") ==
                     ReferenceConversion(small, RecordLayout::EndPadded))
             << name;
