@@ -7,6 +7,7 @@
 #include "platform/WindowsFileHelpers.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -75,15 +76,31 @@ bool InFolderOfName(HANDLE file, const NativeString& folderOfFile, const NativeS
 }
 
 // The long name of the folder entry a name stands for: itself, or the long name of a short 8.3 name. A
-// link's entry is the link's own name, never its target's.
-NativeString EntryNameOf(const NativeString& givenFullPath)
+// link's entry is the link's own name, never its target's. None where no entry has the name; the search
+// leaves the system's reason as the last error.
+std::optional<NativeString> FoundEntryName(const NativeString& path)
 {
     WIN32_FIND_DATAW entry;
-    const HANDLE search = FindFirstFileW(givenFullPath.c_str(), &entry);
+    const HANDLE search = FindFirstFileW(path.c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
-        ThrowLastError(givenFullPath);
+        return std::nullopt;
     FindClose(search);
-    return entry.cFileName;
+    return NativeString(entry.cFileName);
+}
+
+// The same, for a name that must have an entry: throws the search's failure otherwise.
+NativeString EntryNameOf(const NativeString& path)
+{
+    const std::optional<NativeString> name = FoundEntryName(path);
+    if (!name)
+        ThrowLastError(path);
+    return *name;
+}
+
+// The path as given, its last name replaced by `name`.
+NativeString WithLastName(const NativeString& path, const NativeString& name)
+{
+    return path.substr(0, LastSeparator(path) + 1) + name;  // npos + 1 is 0: a bare name has no folder part
 }
 
 }  // namespace
@@ -94,13 +111,8 @@ NativeString WithEntryName(const NativeString& path)
     // by it: such a name stays as given, for the run to refuse.
     if (path.empty() || path.find_first_of(L"*?") != NativeString::npos || path.back() == L'.' || path.back() == L' ')
         return path;
-    WIN32_FIND_DATAW entry;
-    const HANDLE search = FindFirstFileW(path.c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return path;
-    FindClose(search);
-    const std::size_t separator = LastSeparator(path);
-    return (separator == NativeString::npos ? NativeString() : path.substr(0, separator + 1)) + entry.cFileName;
+    const std::optional<NativeString> entryName = FoundEntryName(path);
+    return entryName ? WithLastName(path, *entryName) : path;
 }
 
 FileLocation LocationOfHeldFile(HANDLE file, const NativeString& givenPath)
@@ -117,7 +129,7 @@ FileLocation LocationOfHeldFile(HANDLE file, const NativeString& givenPath)
 
     FileLocation location;
     location.reachedThroughLink = !ownEntry;
-    location.ownPath = givenPath.substr(0, LastSeparator(givenPath) + 1) + ownName;
+    location.ownPath = WithLastName(givenPath, ownName);
     // Asked only of a link: not every file system answers it, and a file under its own name needs none.
     location.fullPath = ownEntry ? givenFullPath : FullPathOfHandle(file, givenPath);
     return location;
