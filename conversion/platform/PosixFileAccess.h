@@ -13,8 +13,8 @@ bool MayGiveFilesAway();
 // Gives a new file what its original allows, before the first byte is written: owner and group where this
 // process may, then the access control list, or the permission bits where the original has none, and the
 // user attributes. Where the group cannot be kept, the new group gets no rights and the others no more than
-// the original's group had (a group may be there to shut its members out), so that the file never opens to
-// users the original kept out; nothing from the folder's default list, which the system added at creation.
+// the original's group could really do, its entry under the access list's mask (a group may be there to
+// shut its members out), so that the file never opens to users the original kept out; nothing from the folder's default list, which the system added at creation.
 // The file was created 0600, and a default list's entries are masked by that, so it is never wider than
 // the original, even for a moment. Fails with InvalidOwnerCode when the owner cannot be the original's,
 // unless `ownerMayChange`. Returns the file's status as its owner and group were set.

@@ -75,25 +75,32 @@ void SetAttribute(const Descriptor& file, const std::string& name, const std::st
 
 // An access control list as the system stores it: a 4-byte version, then 8-byte entries of a 16-bit tag,
 // 16-bit permissions and a 32-bit id, little-endian. For a file whose group is not the original's: takes
-// every right from the entry of the file's own group, and cuts the others' entry to what that group had,
-// so that nobody the original's group kept out gains a right through the others' entry.
+// every right from the entry of the file's own group, and cuts the others' entry to what the members of the
+// original's group could really do (its entry under the mask), so that nobody that group kept out gains a
+// right through the others' entry. Named entries stay, under the same mask.
 void TakeOwningGroupRights(std::string& accessList)
 {
     const unsigned owningGroupTag = 0x04;
+    const unsigned maskTag = 0x10;
     const unsigned othersTag = 0x20;
     auto tagAt = [&](std::size_t entry) {
         return static_cast<unsigned>(static_cast<unsigned char>(accessList[entry])) |
                static_cast<unsigned>(static_cast<unsigned char>(accessList[entry + 1])) << 8;
     };
     char owningGroupRights = 0;
-    for (std::size_t entry = 4; entry + 8 <= accessList.size(); entry += 8)
+    char mask = 07;  // a list without a mask (no named entries) limits nothing
+    for (std::size_t entry = 4; entry + 8 <= accessList.size(); entry += 8) {
         if (tagAt(entry) == owningGroupTag)
             owningGroupRights = accessList[entry + 2];  // rwx fits the low byte
+        else if (tagAt(entry) == maskTag)
+            mask = accessList[entry + 2];
+    }
+    const char effectiveGroupRights = static_cast<char>(owningGroupRights & mask);
     for (std::size_t entry = 4; entry + 8 <= accessList.size(); entry += 8) {
         if (tagAt(entry) == owningGroupTag)
             accessList[entry + 2] = accessList[entry + 3] = '\0';
         else if (tagAt(entry) == othersTag)
-            accessList[entry + 2] = static_cast<char>(accessList[entry + 2] & owningGroupRights);
+            accessList[entry + 2] = static_cast<char>(accessList[entry + 2] & effectiveGroupRights);
     }
 }
 

@@ -397,7 +397,8 @@ TEST_F(OtherPrograms, AccessListGivesNoRightsToAGroupThatIsNotTheOriginalsNorMor
 {
     // A user converts their own report of a group they are not in: the new file is in their own group,
     // which must not get the rights the original's list gave its group, and the others' entry is cut to
-    // what that group had. Named entries stay.
+    // what that group's members could really do: its entry under the mask (a mask of nothing shuts the
+    // group out as surely as an empty entry). Named entries and the mask stay.
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
     ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
@@ -405,10 +406,16 @@ TEST_F(OtherPrograms, AccessListGivesNoRightsToAGroupThatIsNotTheOriginalsNorMor
         const char* name;
         const char* originalList;
         const char* convertedOthers;
+        const char* convertedMask;
     } cases[] = {
-        {"G.AMB", "u::rw,g::rw,u:daemon:r,m::rw,o::-", "other::---"},
-        {"H.AMB", "u::rw,g::-,u:daemon:r,m::r,o::r", "other::---"},
-        {"I.AMB", "u::rw,g::r,u:daemon:r,m::r,o::rw", "other::r--"},
+        {"G.AMB", "u::rw,g::rw,u:daemon:r,m::rw,o::-", "other::---", "mask::rw-"},
+        {"H.AMB", "u::rw,g::-,u:daemon:r,m::r,o::r", "other::---", "mask::r--"},
+        {"I.AMB", "u::rw,g::r,u:daemon:r,m::r,o::rw", "other::r--", "mask::r--"},
+        {"J.AMB", "u::rw,g::r,u:daemon:r,m::-,o::r", "other::---", "mask::---"},
+        {"K.AMB", "u::rw,g::rw,u:daemon:r,m::r,o::rw", "other::r--", "mask::r--"},
+        {"L.AMB", "u::rw,g::rw,u:daemon:r,g:daemon:r,m::-,o::rw", "other::---", "mask::---"},
+        // A named group's wider rights are its own members', not those of the owning group.
+        {"M.AMB", "u::rw,g::r,u:daemon:r,g:daemon:rw,m::rw,o::rw", "other::r--", "mask::rw-"},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.originalList);
@@ -428,6 +435,7 @@ TEST_F(OtherPrograms, AccessListGivesNoRightsToAGroupThatIsNotTheOriginalsNorMor
         EXPECT_NE(list.find(each.convertedOthers), std::string::npos) << list;
         EXPECT_NE(list.find("user:daemon:r--"), std::string::npos) << list;
         EXPECT_NE(list.find("user::rw-"), std::string::npos) << list;
+        EXPECT_NE(list.find(each.convertedMask), std::string::npos) << list;
     }
 }
 
