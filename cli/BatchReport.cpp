@@ -131,6 +131,8 @@ void BatchReport::AddWhereTheOriginalIs(const FileFailure& failure, JsonObject& 
         fields.AddText("incomplete_left_as", PrintableName(failure.incompleteLeftAs));
     if (!failure.convertedLeftAs.empty())
         fields.AddText("converted_left_as", PrintableName(failure.convertedLeftAs));
+    if (failure.originalForOwnerAlone)
+        fields.AddFlag("original_for_owner_alone", true);
 }
 
 int BatchReport::Interrupted(const FileTask* task, const FileFailure* failure)

@@ -77,7 +77,8 @@ NativeString WhereTheOriginalIs(const FileFailure& failure)
                     {{"file", kept}, {"incomplete", PrintableName(failure.incompleteLeftAs)}});
     if (failure.undoFailureCode != 0)
         return Text(MessageId::OriginalKeptUndoFailed, {{"file", kept}, {"code", Number(failure.undoFailureCode)}});
-    return Text(MessageId::OriginalKeptAs, {{"file", kept}});
+    const NativeString where = Text(MessageId::OriginalKeptAs, {{"file", kept}});
+    return failure.originalForOwnerAlone ? where + NATIVE_TEXT(" ") + Text(MessageId::OriginalForOwnerAlone) : where;
 }
 
 std::optional<FileFailure> FailureOf(const std::function<void()>& work)
@@ -99,7 +100,8 @@ std::optional<FileFailure> FailureOf(const std::function<void()>& work)
                            error.IncompleteLeftAs(),
                            error.ConvertedLeftAs(),
                            std::nullopt,
-                           error.TheCause()};
+                           error.TheCause(),
+                           error.OriginalForOwnerAlone()};
     } catch (const StoppedRunError& error) {
         FileFailure failure;
         failure.message = StoppedRunText(error.State());

@@ -19,6 +19,7 @@ struct FileFailure {
     NativeString convertedLeftAs;          // a restore's converted file left under a temporary name
     std::optional<StoppedRun> stoppedRun;  // what a stopped run left, when that is why it failed
     EInOutError::Cause cause = EInOutError::Cause::Unstated;  // what the code alone would not tell
+    bool originalForOwnerAlone = false;    // the original written back without its access list or attributes
 };
 
 // Runs the work for one file and returns its failure, or nothing when it succeeded. Every kind of failure
@@ -35,7 +36,8 @@ NativeString FailureLine(const NativeString& path, const FileFailure& failure);
 NativeString FailureHint(const FileFailure& failure);
 
 // The sentence of a failure line that says where the original is: "The original is back as R.AMB.", or kept
-// as its backup (and why); empty when the failure came before anything was moved.
+// as its backup (and why, and whether only its owner has rights to it); empty when the failure came before
+// anything was moved.
 NativeString WhereTheOriginalIs(const FileFailure& failure);
 
 #endif

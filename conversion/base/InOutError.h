@@ -41,6 +41,11 @@ public:
     const NativeString& ConvertedLeftAs() const { return convertedLeftAs_; }
     void SetConvertedLeftAs(const NativeString& path) { convertedLeftAs_ = path; }
 
+    // The original, written back from an open file, could not be given its access list or attributes, and
+    // only its owner has rights to it (OriginalKeptAs names it).
+    bool OriginalForOwnerAlone() const { return originalForOwnerAlone_; }
+    void SetOriginalForOwnerAlone() { originalForOwnerAlone_ = true; }
+
     // What the code alone would not tell, for a hint beside the message (the message stays the window's).
     enum class Cause {
         Unstated,
@@ -72,6 +77,7 @@ private:
     int undoFailureCode_ = 0;
     NativeString incompleteLeftAs_;
     NativeString convertedLeftAs_;
+    bool originalForOwnerAlone_ = false;
     std::string systemText_;
     Cause cause_ = Cause::Unstated;
 };

@@ -11,6 +11,7 @@
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
 #include "platform/FlushWatcher.h"
+#include "platform/PosixFileAccess.h"
 #include "platform/PosixErrorCodes.h"
 #include "platform/PosixFileHelpers.h"
 
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -76,14 +78,23 @@ public:
         return fstat(file_.Get(), &now) == 0 && now.st_nlink == 0;
     }
 
+    // How a copy written back came out: whether it was written, and whether it could be given the
+    // original's access (else only its owner has rights to it).
+    struct Copy {
+        bool written = false;
+        bool forOwnerAlone = false;
+    };
+
     // Writes the file's bytes, as it holds them, into a new file `name` of the folder (never over one),
-    // with its permission bits, owner where this process may give it, and times. Returns whether it did.
-    bool WriteCopy(int folder, const std::string& name) const
+    // with the original's access as a converted file gets it, its set-ID bits where owner and group stay
+    // the original's, and its times.
+    Copy WriteCopy(int folder, const std::string& name) const
     {
         const int copy = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (copy < 0)
-            return false;
+            return {};
         Descriptor written(copy, path_);
+        const Access access = GiveAccessTo(written);
         char buffer[65536];
         off_t at = 0;
         for (;;) {
@@ -92,23 +103,24 @@ public:
                 continue;
             if (count < 0 || (count > 0 && write(copy, buffer, static_cast<std::size_t>(count)) != count)) {
                 unlinkat(folder, name.c_str(), 0);
-                return false;
+                return {};
             }
             if (count == 0)
                 break;
             at += count;
         }
-        if (fchown(copy, opened_.st_uid, opened_.st_gid) != 0) {
-            // Only root may give a file away: it then belongs to whoever runs the restore.
-        }
-        static_cast<void>(fchmod(copy, opened_.st_mode & 07777));
+        // As cp -p keeps them: on a file that now belongs to another user or group, set-ID bits would run
+        // a program as that one. Set after the bytes, whose writing takes them away.
+        struct stat now;
+        if (access.ownerAndGroupKept && (opened_.st_mode & 07000) != 0 && fstat(copy, &now) == 0)
+            static_cast<void>(fchmod(copy, (now.st_mode & 0777) | (opened_.st_mode & 07000)));
         const struct timespec times[2] = {opened_.st_atim, opened_.st_mtim};
         static_cast<void>(futimens(copy, times));
         if (fsync(copy) != 0) {
             unlinkat(folder, name.c_str(), 0);
-            return false;
+            return {};
         }
-        return true;
+        return {true, access.forOwnerAlone};
     }
 
     // Whether `name` in the folder is this very file (not a link to it).
@@ -132,6 +144,26 @@ public:
     }
 
 private:
+    struct Access {
+        bool ownerAndGroupKept = false;
+        bool forOwnerAlone = false;
+    };
+
+    // Gives a copy written back what a converted file gets from its original: owner and group where this
+    // process may, access list and user attributes. What cannot be given (a full disk, a list refused)
+    // leaves the copy to its owner alone, never wider than the original.
+    Access GiveAccessTo(const Descriptor& copy) const
+    {
+        try {
+            const struct stat given = GiveAccessOf(file_, opened_, copy, true);
+            return {given.st_uid == opened_.st_uid && given.st_gid == opened_.st_gid, false};
+        } catch (const EInOutError&) {
+            static_cast<void>(fremovexattr(copy.Get(), "system.posix_acl_access"));
+            static_cast<void>(fchmod(copy.Get(), opened_.st_mode & S_IRWXU));
+            return {false, true};
+        }
+    }
+
     // Looked at first: opening a FIFO would release a writer waiting for a reader, and opening a device may
     // act on it. Then opened without following a link at the name, and without blocking on a FIFO swapped
     // in meanwhile (the constructor looks again); the original's access time is kept where this process may.
@@ -166,7 +198,8 @@ private:
 // that the removal took the converted file and left the original. Another program may have put the
 // original under that name in the moment between the look and the removal; the original, should it have
 // lost its last name so, is written back from the file this run still holds, under the backup name (or a
-// new name when that is taken), and the restore fails with 32, naming where the original is.
+// new name when that is taken), and the restore fails with 32, naming where the original is, and saying so
+// when only its owner has rights to it.
 void ProveRemoval(int folder, const HeldFile& converted, const HeldFile& original, const NativeString& backupPath)
 {
     if (converted.LostAName() && !original.LostAName())
@@ -176,18 +209,20 @@ void ProveRemoval(int folder, const HeldFile& converted, const HeldFile& origina
         const std::size_t separator = LastSeparator(backupPath);
         const NativeString folderPart =
             separator == NativeString::npos ? NativeString() : backupPath.substr(0, separator + 1);
-        if (original.WriteCopy(folder, original.Name())) {
+        HeldFile::Copy copy = original.WriteCopy(folder, original.Name());
+        if (copy.written) {
             failure.SetOriginalKeptAs(backupPath);
         } else {
-            for (unsigned attempt = 0; attempt < 100; ++attempt) {
+            for (unsigned attempt = 0; attempt < 100 && !copy.written; ++attempt) {
                 char name[40];
                 std::snprintf(name, sizeof name, "~JK%08lX%u.old", static_cast<unsigned long>(getpid()), attempt);
-                if (original.WriteCopy(folder, name)) {
+                copy = original.WriteCopy(folder, name);
+                if (copy.written)
                     failure.SetOriginalKeptAs(folderPart + name);
-                    break;
-                }
             }
         }
+        if (copy.written && copy.forOwnerAlone)
+            failure.SetOriginalForOwnerAlone();
     }
     throw failure;
 }

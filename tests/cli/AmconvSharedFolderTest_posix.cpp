@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,15 +31,19 @@ const uid_t OtherUser = 1002;
 const std::string ChangedByAnother =
     "I/O error 32. Another program has the file open (for writing, or without letting it be moved), or changed it: wait until it is closed.";
 
-// Runs amconv in `folder` as `user` (root when 0), through setpriv.
-ProgramResult RunAmconvAs(uid_t user, const std::vector<std::string>& arguments, const std::string& folder)
+// Runs amconv in `folder` as `user` (root when 0), through setpriv, a member of `group` besides their own
+// when it is not 0; `environment` as RunProgram takes it.
+ProgramResult RunAmconvAs(uid_t user, const std::vector<std::string>& arguments, const std::string& folder,
+                          const std::vector<std::string>& environment = {}, gid_t group = 0)
 {
     if (user == 0)
-        return RunProgram(AmconvProgram(), arguments, folder);
+        return RunProgram(AmconvProgram(), arguments, folder, environment);
     const std::string id = std::to_string(user);
-    std::vector<std::string> command = {"--reuid=" + id, "--regid=" + id, "--clear-groups", AmconvProgram().native()};
+    std::vector<std::string> command = {"--reuid=" + id, "--regid=" + id,
+                                        group == 0 ? "--clear-groups" : "--groups=" + std::to_string(group),
+                                        AmconvProgram().native()};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return RunProgram("/usr/bin/setpriv", command, folder);
+    return RunProgram("/usr/bin/setpriv", command, folder, environment);
 }
 
 struct stat StatusOf(const std::string& path, bool ofLink = false)
@@ -199,6 +204,99 @@ TEST(SharedFolder, RestoreWritesTheOriginalBackWhenItsLastRemovalWouldTakeIt)
             EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == converted);
         else
             EXPECT_FALSE(FileExists(PathIn(folder, "R.AMB")));
+    }
+}
+
+// The value of a file's extended attribute; empty when it has none.
+std::string AttributeOf(const std::string& path, const char* name)
+{
+    char value[1024];
+    const ssize_t size = getxattr(path.c_str(), name, value, sizeof value);
+    return size < 0 ? std::string() : std::string(value, static_cast<std::size_t>(size));
+}
+
+// In a clinic's folder (2770, shared by its group) the clerk's original R_OLD.AMB runs as its owner and its
+// group (set-ID bits), keeps one user out through its access control list and carries a user attribute.
+// Another user restores it and, right before the last removal, the report is moved onto the backup name: the
+// original is written back from the file the restore holds. Written back as the runner's file it must not
+// run as the runner, nor open to the user its list kept out; where its list cannot be given, only its
+// owner has rights to it, and the line says so.
+TEST(SharedFolder, OriginalWrittenBackByRestoreNeverGetsWiderRights)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as two users";
+    const gid_t Clinic = 1100;
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    const std::string note = "kept by the clinic";
+    const std::string ownerAlone = " Only its owner has rights to it: its access list or attributes could not be copied.";
+    const struct {
+        const char* what;
+        uid_t runner;
+        bool attributesRefused;
+        uid_t owner;  // of the original written back
+        mode_t mode;
+        bool accessKept;  // its access control list and user attribute
+        bool json;
+    } cases[] = {
+        {"another user of the clinic", OtherUser, false, OtherUser, 0755, true, false},
+        {"the clerk", Clerk, false, Clerk, 06755, true, false},
+        {"root", 0, false, Clerk, 06755, true, false},
+        {"another user, attributes refused", OtherUser, true, OtherUser, 0700, false, false},
+        {"root, attributes refused", 0, true, Clerk, 0700, false, false},
+        {"another user, attributes refused, in JSON", OtherUser, true, OtherUser, 0700, false, true},
+    };
+    for (const auto& run : cases) {
+        SCOPED_TRACE(run.what);
+        TempFolder folder;
+        ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+        const std::string clinic = PathIn(folder, "clinic");
+        CreateFolder(clinic);
+        ASSERT_EQ(chown(clinic.c_str(), 0, Clinic), 0);
+        ASSERT_EQ(chmod(clinic.c_str(), 02770), 0);
+        const std::string original = clinic + "/R_OLD.AMB";
+        const std::string report = clinic + "/R.AMB";
+        WriteBytes(original, sample);
+        WriteBytes(report, ReferenceConversion(sample, RecordLayout::EndPadded));
+        for (const std::string& file : {original, report})
+            ASSERT_EQ(chown(file.c_str(), Clerk, Clinic), 0);
+        ASSERT_EQ(chmod(report.c_str(), 0640), 0);
+        ASSERT_EQ(chmod(original.c_str(), 06755), 0);
+        if (std::system(("setfacl -m u:daemon:- '" + original + "' 2>/dev/null").c_str()) != 0)
+            GTEST_SKIP() << "setfacl cannot give " << original << " an access control list";
+        ASSERT_EQ(setxattr(original.c_str(), "user.note", note.data(), note.size(), 0), 0);
+        ASSERT_EQ(StatusOf(original).st_mode & 07777, 06755u);
+        const std::string accessList = AttributeOf(original, "system.posix_acl_access");
+        ASSERT_FALSE(accessList.empty());
+        std::string preload = ACT_BEFORE_REMOVAL_PATH;
+        if (run.attributesRefused)
+            preload += std::string(":") + REFUSE_ATTRIBUTES_PATH;
+
+        std::vector<std::string> arguments = {"--restore", "R.AMB"};
+        if (run.json)
+            arguments.insert(arguments.begin(), "--json");
+
+        const ProgramResult result = RunAmconvAs(run.runner, arguments, clinic,
+                                                 {"LD_PRELOAD=" + preload, "JAROKONV_TEST_ONTO_REMOVED=" + report}, Clinic);
+
+        EXPECT_EQ(result.exitStatus, 1);
+        if (run.json) {
+            EXPECT_NE(result.standardOutput.find(R"("original_kept_as":"R_OLD.AMB","original_for_owner_alone":true)"),
+                      std::string::npos)
+                << result.standardOutput;
+        } else {
+            EXPECT_EQ(result.standardError, "amconv: R_OLD.AMB -> R.AMB: " + ChangedByAnother +
+                                                " The original is kept as R_OLD.AMB." +
+                                                (run.attributesRefused ? ownerAlone : "") + NewLine);
+        }
+        EXPECT_TRUE(ReadBytes(original) == sample) << "the original was not written back";
+        const struct stat status = StatusOf(original);
+        EXPECT_EQ(status.st_uid, run.owner);
+        EXPECT_EQ(status.st_gid, Clinic);
+        EXPECT_EQ(status.st_mode & 07777, run.mode);
+        EXPECT_EQ(AttributeOf(original, "system.posix_acl_access"), run.accessKept ? accessList : "");
+        if (run.accessKept) {
+            EXPECT_EQ(AttributeOf(original, "user.note"), note);
+        }
     }
 }
 
