@@ -219,31 +219,44 @@ std::string AttributeOf(const std::string& path, const char* name)
 // group (set-ID bits), keeps one user out through its access control list and carries a user attribute.
 // Another user restores it and, right before the last removal, the report is moved onto the backup name: the
 // original is written back from the file the restore holds. Written back as the runner's file it must not
-// run as the runner, nor open to the user its list kept out; where its list cannot be given, only its
+// run as the runner, nor open to the user its list kept out, nor, in a group other than its own, let the
+// others in where its group's members were shut out by the mask; where its list cannot be given, only its
 // owner has rights to it, and the line says so.
 TEST(SharedFolder, OriginalWrittenBackByRestoreNeverGetsWiderRights)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as two users";
     const gid_t Clinic = 1100;
+    const gid_t Restricted = 1200;  // a group none of the runners is in
+    const char* const KeptOut = "u:daemon:-";
+    const char* const GroupMasked = "u::rw,u:daemon:r,g::r,m::-,o::r";
     const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
     const std::string note = "kept by the clinic";
     const std::string ownerAlone = " Only its owner has rights to it: its access list or attributes could not be copied.";
+    // What the original written back has of the original's access control list and user attribute.
+    enum class Access { Kept, GroupCut, None };
     const struct {
         const char* what;
         uid_t runner;
         bool attributesRefused;
+        bool json;
+        gid_t group;  // the original's
+        mode_t originalMode;
+        const char* originalList;
         uid_t owner;  // of the original written back
         mode_t mode;
-        bool accessKept;  // its access control list and user attribute
-        bool json;
+        Access access;
     } cases[] = {
-        {"another user of the clinic", OtherUser, false, OtherUser, 0755, true, false},
-        {"the clerk", Clerk, false, Clerk, 06755, true, false},
-        {"root", 0, false, Clerk, 06755, true, false},
-        {"another user, attributes refused", OtherUser, true, OtherUser, 0700, false, false},
-        {"root, attributes refused", 0, true, Clerk, 0700, false, false},
-        {"another user, attributes refused, in JSON", OtherUser, true, OtherUser, 0700, false, true},
+        {"another user of the clinic", OtherUser, false, false, Clinic, 06755, KeptOut, OtherUser, 0755, Access::Kept},
+        {"the clerk", Clerk, false, false, Clinic, 06755, KeptOut, Clerk, 06755, Access::Kept},
+        {"root", 0, false, false, Clinic, 06755, KeptOut, Clerk, 06755, Access::Kept},
+        {"another user, of a group shut out by the mask", OtherUser, false, false, Restricted, 0604, GroupMasked,
+         OtherUser, 0600, Access::GroupCut},
+        {"another user, attributes refused", OtherUser, true, false, Clinic, 06755, KeptOut, OtherUser, 0700,
+         Access::None},
+        {"root, attributes refused", 0, true, false, Clinic, 06755, KeptOut, Clerk, 0700, Access::None},
+        {"another user, attributes refused, in JSON", OtherUser, true, true, Clinic, 06755, KeptOut, OtherUser, 0700,
+         Access::None},
     };
     for (const auto& run : cases) {
         SCOPED_TRACE(run.what);
@@ -257,20 +270,19 @@ TEST(SharedFolder, OriginalWrittenBackByRestoreNeverGetsWiderRights)
         const std::string report = clinic + "/R.AMB";
         WriteBytes(original, sample);
         WriteBytes(report, ReferenceConversion(sample, RecordLayout::EndPadded));
-        for (const std::string& file : {original, report})
-            ASSERT_EQ(chown(file.c_str(), Clerk, Clinic), 0);
+        ASSERT_EQ(chown(report.c_str(), Clerk, Clinic), 0);
         ASSERT_EQ(chmod(report.c_str(), 0640), 0);
-        ASSERT_EQ(chmod(original.c_str(), 06755), 0);
-        if (std::system(("setfacl -m u:daemon:- '" + original + "' 2>/dev/null").c_str()) != 0)
+        ASSERT_EQ(chown(original.c_str(), Clerk, run.group), 0);
+        ASSERT_EQ(chmod(original.c_str(), run.originalMode), 0);
+        if (std::system(("setfacl -m " + std::string(run.originalList) + " '" + original + "' 2>/dev/null").c_str()) != 0)
             GTEST_SKIP() << "setfacl cannot give " << original << " an access control list";
         ASSERT_EQ(setxattr(original.c_str(), "user.note", note.data(), note.size(), 0), 0);
-        ASSERT_EQ(StatusOf(original).st_mode & 07777, 06755u);
+        ASSERT_EQ(StatusOf(original).st_mode & 07777, run.originalMode);
         const std::string accessList = AttributeOf(original, "system.posix_acl_access");
         ASSERT_FALSE(accessList.empty());
         std::string preload = ACT_BEFORE_REMOVAL_PATH;
         if (run.attributesRefused)
             preload += std::string(":") + REFUSE_ATTRIBUTES_PATH;
-
         std::vector<std::string> arguments = {"--restore", "R.AMB"};
         if (run.json)
             arguments.insert(arguments.begin(), "--json");
@@ -291,10 +303,22 @@ TEST(SharedFolder, OriginalWrittenBackByRestoreNeverGetsWiderRights)
         EXPECT_TRUE(ReadBytes(original) == sample) << "the original was not written back";
         const struct stat status = StatusOf(original);
         EXPECT_EQ(status.st_uid, run.owner);
-        EXPECT_EQ(status.st_gid, Clinic);
+        EXPECT_EQ(status.st_gid, Clinic);  // the folder's, where the runner could not keep the original's
         EXPECT_EQ(status.st_mode & 07777, run.mode);
-        EXPECT_EQ(AttributeOf(original, "system.posix_acl_access"), run.accessKept ? accessList : "");
-        if (run.accessKept) {
+        const std::string listWrittenBack = AttributeOf(original, "system.posix_acl_access");
+        switch (run.access) {
+        case Access::Kept:
+            EXPECT_EQ(listWrittenBack, accessList);
+            break;
+        case Access::GroupCut:  // the named entry and the mask stay; the mode shows the cut
+            EXPECT_EQ(listWrittenBack.size(), accessList.size());
+            EXPECT_NE(listWrittenBack, accessList);
+            break;
+        case Access::None:
+            EXPECT_EQ(listWrittenBack, "");
+            break;
+        }
+        if (run.access != Access::None) {
             EXPECT_EQ(AttributeOf(original, "user.note"), note);
         }
     }
