@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -53,16 +54,42 @@ std::size_t Width(const std::string& text)
     return width;
 }
 
+bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
+
+// A usage line's operands ("IN OUT [IN OUT]...") with each name in the words the help's own texts use for
+// it, so that a Hungarian help says FÁJL where its sentences do.
+std::string NamedOperands(const std::string& operands)
+{
+    static const std::pair<const char*, MessageId> names[] = {{"FILE", MessageId::HelpOperandFile},
+                                                             {"IN", MessageId::HelpOperandIn},
+                                                             {"OUT", MessageId::HelpOperandOut}};
+    std::string shown;
+    for (std::size_t start = 0; start < operands.size();) {
+        const bool isName = IsCapital(operands[start]);
+        std::size_t end = start;
+        while (end < operands.size() && IsCapital(operands[end]) == isName)
+            ++end;
+        std::string part = operands.substr(start, end - start);
+        for (const auto& [english, id] : names) {
+            if (isName && part == english)
+                part = ToUtf8(Text(id));
+        }
+        shown += part;
+        start = end;
+    }
+    return shown;
+}
+
 std::string UsageLines(const std::string& heading)
 {
     const std::string indent(Width(heading) + 1, ' ');
     std::string lines =
-        heading + " amconv" + FlagsOf(ModeBit(Command::Action::ConvertInPlace)) + " [--] " + InPlaceOperands + "\n";
+        heading + " amconv" + FlagsOf(ModeBit(Command::Action::ConvertInPlace)) + " [--] " + NamedOperands(InPlaceOperands) + "\n";
     for (const OptionSpec& option : Options()) {
         if (option.role != Role::Mode)
             continue;
         lines += indent + "amconv " + (option.shortName ? option.shortName : option.name) +
-                 FlagsOf(ModeBit(option.action)) + " [--] " + option.operands + "\n";
+                 FlagsOf(ModeBit(option.action)) + " [--] " + NamedOperands(option.operands) + "\n";
     }
     return lines;
 }

@@ -221,8 +221,11 @@ TEST_P(AmconvLanguage, EveryKindOfLineIsInTheChosenLanguage)
     const ProgramResult incomplete = RunAmconv(With(run, {"--verify", "A.AMB"}), folder, run.environment);
     EXPECT_EQ(incomplete.exitStatus, 1);
     EXPECT_TRUE(IsIn(language, incomplete.standardOutput));
-    for (const std::string& fact : {std::string("A.AMB: "), std::string(" 4096"), std::to_string(converted.size()),
-                                    std::string("`amconv --restore A.AMB`")})
+    // A command to run stands in the language's own quotation marks.
+    const bool hungarian = language == Language::Hungarian;
+    for (const std::string& fact :
+         {std::string("A.AMB: "), std::string(" 4096"), std::to_string(converted.size()),
+          std::string(hungarian ? "„amconv --restore A.AMB”" : "`amconv --restore A.AMB`")})
         EXPECT_NE(incomplete.standardOutput.find(fact), std::string::npos)
             << fact << " not in " << incomplete.standardOutput;
     WriteBytes(PathIn(folder, "A.AMB"), converted);
@@ -231,7 +234,7 @@ TEST_P(AmconvLanguage, EveryKindOfLineIsInTheChosenLanguage)
     EXPECT_EQ(usage.exitStatus, 2);
     const std::vector<std::string> usageLines = OutputLines(usage.standardError);
     ASSERT_EQ(usageLines.size(), 2u) << usage.standardError;
-    EXPECT_NE(usageLines[0].find("'--bogus'"), std::string::npos) << usageLines[0];
+    EXPECT_NE(usageLines[0].find(hungarian ? "„--bogus”" : "'--bogus'"), std::string::npos) << usageLines[0];
     EXPECT_TRUE(IsIn(language, usageLines[0]));
     EXPECT_NE(usageLines[1].find("amconv --help"), std::string::npos) << usageLines[1];
 

@@ -341,8 +341,8 @@ TEST(AmconvInfo, NamesEachLayoutInEitherLanguageAndForScripts)
         const char* hungarian;
         const char* json;
     } cases[] = {
-        {"A.AMB", "blanks at the end", "szóközök a sor végén", "end"},
-        {"B.am1", "blanks before column 195", "szóközök a 195. oszlop előtt", "column-195"},
+        {"A.AMB", "blanks at the end", "az új szóközök helye: a sor vége", "end"},
+        {"B.am1", "blanks before column 195", "az új szóközök helye: a 195. oszlop előtt", "column-195"},
     };
     TempFolder folder;
     const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));

@@ -3,17 +3,21 @@
 // leave the guide behind.
 #include "base/ErrorCodes.h"
 #include "base/InOutError.h"
+#include "HelpText.h"
 #include "Messages.h"
 #include "run/UserMessages.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <new>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,13 +29,15 @@ const std::string PathPlaceholder = "<a fájl útvonala>";
 const std::string CodePlaceholder = "<szám>";
 const std::string AnyCode = std::to_string(IoDeviceCode);
 
-std::string GuideText()
+std::string FileText(const std::string& path)
 {
-    std::ifstream file(GUIDE_PATH, std::ios::binary);
+    std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
 }
+
+std::string GuideText() { return FileText(GUIDE_PATH); }
 
 // The message box's text for a failure, as FailureMessage and WithClosingPeriod make it for the window.
 std::string BoxText(const std::exception_ptr& failure) { return ToUtf8(WithClosingPeriod(FailureMessage(failure))); }
@@ -155,13 +161,25 @@ TEST(GuideMessages, QuoteInOutErrorsAsShown)
     }
 }
 
+// The parts of a catalogue text between its placeholders ({file}), those long enough to look for.
+std::vector<std::string> FixedParts(const std::string& text)
+{
+    static const std::regex placeholder(R"(\{[a-z_]+\})");
+    std::vector<std::string> parts;
+    for (auto part = std::sregex_token_iterator(text.begin(), text.end(), placeholder, -1);
+         part != std::sregex_token_iterator(); ++part) {
+        if (part->length() > 3)
+            parts.push_back(*part);
+    }
+    return parts;
+}
+
 // amconv's lines, in both languages: every fixed part of every message of its catalogue (the text between
 // its placeholders) stands in the guide, which shows each with examples in place of the placeholders. The
 // help's texts are the help itself, not messages; a hint restates what the guide's entry for its code says.
 TEST(GuideMessages, ShowEveryLineOfAmconvInBothLanguages)
 {
     const std::string guide = GuideText();
-    const std::regex placeholder(R"(\{[a-z_]+\})");
     for (const CatalogueEntry* entry = CatalogueBegin(); entry != CatalogueEnd(); ++entry) {
         const std::string name = entry->name;
         if (name.rfind("Help", 0) == 0 || name.rfind("Option", 0) == 0 || name.rfind("Hint", 0) == 0)
@@ -171,18 +189,196 @@ TEST(GuideMessages, ShowEveryLineOfAmconvInBothLanguages)
             bool shown = false;
             std::string missing;
             for (int form = 0; form < 2 && forms[form] != nullptr && !shown; ++form) {
-                const std::string text = forms[form];
                 shown = true;
-                for (auto part = std::sregex_token_iterator(text.begin(), text.end(), placeholder, -1);
-                     part != std::sregex_token_iterator(); ++part) {
-                    if (part->length() > 3 && guide.find(*part) == std::string::npos) {
+                for (const std::string& part : FixedParts(forms[form])) {
+                    if (guide.find(part) == std::string::npos) {
                         shown = false;
-                        missing = *part;
+                        missing = part;
                     }
                 }
             }
             EXPECT_TRUE(shown) << name << ": the guide does not show \"" << missing << "\"";
         }
+    }
+}
+
+// The glossary beside the catalogue: one Hungarian term for each thing, and the variants a reader stumbled
+// on, which neither the catalogue nor the guide may use (some only the catalogue).
+struct Variant {
+    std::string word;
+    bool stem;            // written with a closing *: any ending may follow
+    bool catalogueOnly;
+};
+
+std::vector<Variant> GlossaryVariants()
+{
+    std::vector<Variant> variants;
+    std::istringstream lines(FileText(GLOSSARY_PATH));
+    for (std::string line; std::getline(lines, line);) {
+        for (const auto& [prefix, catalogueOnly] :
+             {std::pair<std::string, bool>{"  not: ", false}, {"  not in the catalogue: ", true}}) {
+            if (line.rfind(prefix, 0) != 0)
+                continue;
+            std::string word = line.substr(prefix.size());
+            const bool stem = word.size() > 1 && word.back() == '*';
+            if (stem)
+                word.pop_back();
+            variants.push_back({word, stem, catalogueOnly});
+        }
+    }
+    return variants;
+}
+
+// Whether the UTF-8 character that ends just before `at` (or begins at `at`) is a letter or a digit:
+// ASCII ones, and the accented Latin letters (U+00C0 to U+024F) that Hungarian words hold.
+bool IsWordCharacter(const std::string& text, std::size_t at)
+{
+    const unsigned char first = static_cast<unsigned char>(text[at]);
+    if (first < 0x80)
+        return std::isalnum(first) != 0;
+    std::size_t end = at + 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        ++end;
+    unsigned codePoint = first & (first >= 0xF0 ? 0x07 : first >= 0xE0 ? 0x0F : 0x1F);
+    for (std::size_t i = at + 1; i < end; ++i)
+        codePoint = (codePoint << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    return (codePoint >= 0xC0 && codePoint <= 0x24F && codePoint != 0xD7 && codePoint != 0xF7);
+}
+
+std::size_t CharacterStartBefore(const std::string& text, std::size_t at)
+{
+    std::size_t start = at - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        --start;
+    return start;
+}
+
+// Where `text` uses `variant` as a word (or, for a stem, as the start of one); npos when it does not.
+std::size_t FindVariant(const std::string& text, const Variant& variant)
+{
+    const bool isWord = IsWordCharacter(variant.word, 0);
+    for (std::size_t at = text.find(variant.word); at != std::string::npos; at = text.find(variant.word, at + 1)) {
+        if (!isWord)
+            return at;
+        const std::size_t end = at + variant.word.size();
+        const bool startsWord = at == 0 || !IsWordCharacter(text, CharacterStartBefore(text, at));
+        const bool endsWord = variant.stem || end == text.size() || !IsWordCharacter(text, end);
+        if (startsWord && endsWord)
+            return at;
+    }
+    return std::string::npos;
+}
+
+// The texts the window shows, as its sources write them (L"..."): the system's own words, which the guide
+// quotes as they are.
+std::vector<std::string> WindowTexts()
+{
+    std::vector<std::string> texts;
+    const std::regex wideLiteral(R"__(L"([^"\\]*)")__");
+    for (const auto& source : std::filesystem::directory_iterator(UI_SOURCE_DIR)) {
+        const std::string code = FileText(source.path().string());
+        for (auto literal = std::sregex_iterator(code.begin(), code.end(), wideLiteral);
+             literal != std::sregex_iterator(); ++literal) {
+            if ((*literal)[1].length() > 3)
+                texts.push_back((*literal)[1]);
+        }
+    }
+    return texts;
+}
+
+std::string Without(std::string text, const std::string& part)
+{
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at))
+        text.replace(at, part.size(), " ");
+    return text;
+}
+
+// Where a check fails, the words around the variant, so the line is easy to find.
+std::string Around(const std::string& text, std::size_t at)
+{
+    const std::size_t start = text.rfind('\n', at);
+    const std::size_t end = text.find('\n', at);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end == std::string::npos ? end : end - start - 1);
+}
+
+TEST(Glossary, NamesVariantsToCheck)
+{
+    const std::vector<Variant> variants = GlossaryVariants();
+    EXPECT_GE(variants.size(), 10u) << "cannot read the glossary's variants from " << GLOSSARY_PATH;
+}
+
+// The checker itself: whole words, stems and punctuation, read as the glossary explains them.
+TEST(Glossary, FindsAVariantOnlyAsAWord)
+{
+    struct Case {
+        const char* text;
+        Variant variant;
+        bool found;
+    };
+    const Case cases[] = {
+        {"nincs joga a fájlhoz", {"joga", false, false}, true},
+        {"nincs jogosultsága", {"jog", false, false}, false},
+        {"„jog” nélkül", {"jog", false, false}, true},
+        {"a jelentésállományokat", {"jelentésállomány", true, false}, true},
+        {"jelentésállományokat", {"jelentésállomány", false, false}, false},
+        {"a fájlállomány", {"állomány", true, false}, false},
+        {"Windowsos zip", {"Windowsos", true, false}, true},
+        {"windowsos zip", {"Windowsos", true, false}, false},
+        {"FILE-t", {"FILE", false, true}, true},
+        {"SIGINT", {"IN", false, true}, false},
+        {"Részletek: 'amconv'", {"'", false, true}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindVariant(c.text, c.variant) != std::string::npos, c.found) << c.text << " / " << c.variant.word;
+}
+
+// Every Hungarian text of the catalogue (messages, hints, --help) uses the glossary's terms only.
+TEST(Glossary, CatalogueUsesItsTermsOnly)
+{
+    const std::vector<Variant> variants = GlossaryVariants();
+    for (const CatalogueEntry* entry = CatalogueBegin(); entry != CatalogueEnd(); ++entry) {
+        for (int form = 0; form < 2 && entry->hungarian[form] != nullptr; ++form) {
+            const std::string text = entry->hungarian[form];
+            for (const Variant& variant : variants) {
+                const std::size_t at = FindVariant(text, variant);
+                EXPECT_EQ(at, std::string::npos)
+                    << entry->name << " says \"" << variant.word << "\": " << Around(text, at);
+            }
+        }
+    }
+}
+
+// The Hungarian --help as amconv prints it, its usage lines included, uses the glossary's terms only.
+TEST(Glossary, HungarianHelpUsesItsTermsOnly)
+{
+    UseLanguage(Language::Hungarian);
+    const std::string help = ToUtf8(HelpText());
+    UseLanguage(Language::English);
+    for (const Variant& variant : GlossaryVariants()) {
+        const std::size_t at = FindVariant(help, variant);
+        EXPECT_EQ(at, std::string::npos) << "the help says \"" << variant.word << "\": " << Around(help, at);
+    }
+}
+
+// The guide's own words use the glossary's terms only; the window's texts it quotes, and the English lines
+// of amconv it shows, keep theirs.
+TEST(Glossary, GuideUsesItsTermsOnly)
+{
+    std::string guide = GuideText();
+    ASSERT_FALSE(guide.empty()) << "cannot read " << GUIDE_PATH;
+    for (const std::string& text : WindowTexts())
+        guide = Without(guide, text);
+    for (const CatalogueEntry* entry = CatalogueBegin(); entry != CatalogueEnd(); ++entry) {
+        for (int form = 0; form < 2 && entry->english[form] != nullptr; ++form) {
+            for (const std::string& part : FixedParts(entry->english[form]))
+                guide = Without(guide, part);
+        }
+    }
+    for (const Variant& variant : GlossaryVariants()) {
+        if (variant.catalogueOnly)
+            continue;
+        const std::size_t at = FindVariant(guide, variant);
+        EXPECT_EQ(at, std::string::npos) << "the guide says \"" << variant.word << "\": " << Around(guide, at);
     }
 }
 
