@@ -319,9 +319,8 @@ InputFile::InputFile(const NativeString& path, const InputFile* neighbour, LinkA
     if (!S_ISREG(impl_->status.st_mode))
         RefuseAsNotARegularFile(path);
     // What was opened through a link is held where it lives, named by what is open.
-    if (!refuseLink && !StillNamed(impl_->place, impl_->status)) {
+    if (!refuseLink && !StillNamed(impl_->place, impl_->status))
         impl_->place = PlaceOfOpenFile(*impl_->file, impl_->status, impl_->livesAt);
-    }
     impl_->leased = TakeReadLease(impl_->file->Get(), path);
     if (fcntl(impl_->file->Get(), F_SETFL, 0) != 0)
         ThrowLastError(path);
