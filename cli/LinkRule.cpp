@@ -2,6 +2,7 @@
 
 #include "Messages.h"
 #include "platform/FileLayer.h"
+#include "rules/RecordRules.h"
 
 namespace {
 
@@ -27,7 +28,9 @@ NativeString PathToRead(const NativeString& path, bool followLinks)
 // would refuse it as no regular file, without a word about links.
 NativeString PathToPutBack(const NativeString& path, bool followLinks)
 {
-    return LookedAtByOpen(path, followLinks ? LinkAtName::Follow : LinkAtName::Refuse);
+    const NativeString report = LookedAtByOpen(path, followLinks ? LinkAtName::Follow : LinkAtName::Refuse);
+    LookedAtByOpen(BackupFileName(report), LinkAtName::Refuse);
+    return report;
 }
 
 TaskOutcome SkippedLinkOutcome()

@@ -14,7 +14,8 @@
 NativeString PathToRead(const NativeString& path, bool followLinks);
 
 // The path --restore puts the backup back for: as PathToRead, and without `followLinks` a link at the name
-// refused with 681 by an open, before the restore's own steps would refuse it as no regular file.
+// refused with 681 by an open, as is a backup that is a link, before the restore's own steps would refuse
+// either as no regular file.
 NativeString PathToPutBack(const NativeString& path, bool followLinks);
 
 // A link skipped by a mode that only reads or puts back: its note says that --follow-symlinks is needed.

@@ -117,17 +117,17 @@ TEST(AmconvLinks, VerifyAndRestoreTakeTheLinkAConversionFollowed)
     EXPECT_EQ(fs::read_symlink(PathIn(linked.folder, "L.AMB")), "archive/Y.AMB");
 }
 
-// A backup without its report that is a link is taken by the link rule, never for a file another program
-// holds: what it points to is not this run's to move under the report's name.
-TEST(AmconvLinks, LoneBackupThatIsALinkIsSkippedOrRefusedAsALink)
+// A backup that is a link is taken by the link rule, never for a file another program holds, nor for no
+// regular file: what it points to is not this run's to move under the report's name.
+TEST(AmconvLinks, BackupThatIsALinkIsSkippedOrRefusedAsALink)
 {
     LinkedReport linked;
     ASSERT_EQ(symlink("archive/Y.AMB", PathIn(linked.folder, "X_OLD.AMB").c_str()), 0);
-    const auto before = Snapshot(linked);
     const struct {
         std::vector<std::string> arguments;
         int exitStatus;
         std::string errors;
+        bool reportThere = false;  // X.AMB beside the link, as a conversion would have left it
     } cases[] = {
         {{"--restore", "X_OLD.AMB"},
          0,
@@ -138,9 +138,13 @@ TEST(AmconvLinks, LoneBackupThatIsALinkIsSkippedOrRefusedAsALink)
          "X_OLD.AMB: skipped: a symbolic link; --follow-symlinks is needed to use the file it points to, where it "
          "lives"},
         {{"--restore", "X.AMB"}, 1, "X_OLD.AMB -> X.AMB: " + LinkRefused},
+        {{"--restore", "X.AMB"}, 1, "X_OLD.AMB -> X.AMB: " + LinkRefused, true},
     };
     for (const auto& run : cases) {
-        SCOPED_TRACE(run.arguments[0] + " " + run.arguments[1]);
+        SCOPED_TRACE(run.arguments[0] + " " + run.arguments[1] + (run.reportThere ? ", the report there" : ""));
+        if (run.reportThere)
+            WriteBytes(PathIn(linked.folder, "X.AMB"), ReferenceConversion(linked.sample, RecordLayout::EndPadded));
+        const auto before = Snapshot(linked);
         const ProgramResult result = RunAmconv(run.arguments, linked.folder);
         EXPECT_EQ(result.exitStatus, run.exitStatus);
         EXPECT_EQ(result.standardOutput, "");
