@@ -82,7 +82,8 @@ const std::vector<OptionSpec>& Options()
         Flag("--force", MessageId::OptionForce, &Command::force,
              inPlace | ModeBit(Action::Verify) | ModeBit(Action::Restore)),
         Flag("--allow-chown", MessageId::OptionAllowChown, &Command::allowOwnerChange, inPlace),
-        Flag("--follow-symlinks", MessageId::OptionFollowSymlinks, &Command::followLinks, inPlace),
+        // Every mode follows a link only when asked, and then to the file it points to, where it lives.
+        Flag("--follow-symlinks", MessageId::OptionFollowSymlinks, &Command::followLinks, AllModes),
         Flag("--quiet", MessageId::OptionQuiet, &Command::quiet, AllModes & ~ModeBit(Action::Summarize)),
         Flag("--json", MessageId::OptionJson, &Command::json, AllModes, "--quiet"),
         Other("--lang=hu|en", Role::Language, MessageId::OptionLanguage),

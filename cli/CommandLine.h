@@ -24,7 +24,7 @@ struct Command {
     bool force = false;             // --force: convert backups, converted files and other names; --verify and --restore
                                     // take a backup as a report (one the window converted again)
     bool allowOwnerChange = false;  // --allow-chown: convert in place even where the owner cannot be kept
-    bool followLinks = false;       // --follow-symlinks: a link's target converted where it lives
+    bool followLinks = false;       // --follow-symlinks: a link stands for its target, where it lives
     bool quiet = false;             // --quiet: only failures and warnings
     bool json = false;              // --json: one JSON object per file instead of the lines for people
     std::optional<Language> language;  // --lang

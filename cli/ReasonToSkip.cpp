@@ -37,9 +37,11 @@ bool HasReportName(const NativeString& path)
 std::optional<SkipReason> ReasonToSkipByName(const NativeString& reportPath, bool followLinks)
 {
     if (NameIsSymbolicLink(reportPath)) {
+        // A followed link is judged once its file is open (see ConvertOptions::leaveAloneIf): looked up
+        // here, the link could point elsewhere by the time the run opens it.
         if (!followLinks)
             return SkipReason::SymbolicLink;
-        return ReasonToSkipByName(SymbolicLinkTarget(reportPath), false);
+        return std::nullopt;
     }
     if (!HasReportName(reportPath))
         return SkipReason::NotAReportName;

@@ -22,8 +22,8 @@ bool HasReportName(const NativeString& path);
 
 // The reason to skip a file that its name gives, or nothing; looked at before the file is opened, so a
 // backup or another kind of file is never read. What a stopped run left without its report fails, with
-// what to do (see StoppedRuns.h). With `followLinks`, a name that is a symbolic link is judged by the file it
-// points to, which the conversion converts.
+// what to do (see StoppedRuns.h). With `followLinks`, a name that is a symbolic link gives nothing here: the
+// file it points to is judged by its own name once the conversion holds it open.
 std::optional<SkipReason> ReasonToSkipByName(const NativeString& reportPath, bool followLinks);
 
 // The reason what the open report at reportPath holds gives, through the open the conversion goes on with,

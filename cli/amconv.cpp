@@ -10,6 +10,7 @@
 #include "PrintableName.h"
 #include "FileNames.h"
 #include "HelpText.h"
+#include "LinkRule.h"
 #include "Messages.h"
 #include "ReasonToSkip.h"
 #include "StoppedRuns.h"
@@ -52,10 +53,19 @@ int ReportUsageError(const NativeString& problem)
 
 NativeString Number(unsigned long long number) { return FromUtf8(std::to_string(number)); }
 
-std::vector<FileTask> SummaryTasks(const std::vector<NativeString>& names, RunBlocks& blocks)
+// A link named without --follow-symlinks, as its name shows it: skipped (see LinkRule.h).
+FileTask SkippedLink(const NativeString& path)
 {
-    return TasksForFiles(names, [&blocks](const NativeString& path) {
-        return FileTask{path, [path, &blocks](ProgressSink& progress) {
+    return FileTask{path, [](ProgressSink&) { return SkippedLinkOutcome(); }};
+}
+
+std::vector<FileTask> SummaryTasks(const std::vector<NativeString>& names, bool followLinks, RunBlocks& blocks)
+{
+    return TasksForFiles(names, [followLinks, &blocks](const NativeString& given) {
+        if (!followLinks && NameIsSymbolicLink(given))
+            return SkippedLink(given);
+        return FileTask{given, [given, followLinks, &blocks](ProgressSink& progress) {
+                            const NativeString path = PathToRead(given, followLinks);
                             RefuseStoppedRun(path, true, progress, blocks);
                             const ReportSummary summary = SummarizeReportFile(path, progress, blocks);
                             TaskOutcome described(
@@ -69,8 +79,10 @@ std::vector<FileTask> SummaryTasks(const std::vector<NativeString>& names, RunBl
 }
 
 // A failure names the pair: either file may be the one at fault.
-std::vector<FileTask> NewFileTasks(const std::vector<NativeString>& pairs, RunBlocks& blocks, FlushGroup& flushes)
+std::vector<FileTask> NewFileTasks(const std::vector<NativeString>& pairs, bool followLinks, RunBlocks& blocks,
+                                   FlushGroup& flushes)
 {
+    const LinkAtName links = followLinks ? LinkAtName::Follow : LinkAtName::Refuse;
     std::vector<FileTask> tasks;
     for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
         const NativeString input = pairs[i];
@@ -79,10 +91,11 @@ std::vector<FileTask> NewFileTasks(const std::vector<NativeString>& pairs, RunBl
         identity.AddText("file", PrintableName(input)).AddText("output", PrintableName(output));
         tasks.push_back(
             {input + NATIVE_TEXT(" -> ") + output,
-             [input, output, &blocks, &flushes](ProgressSink& progress) {
+             [input, output, links, &blocks, &flushes](ProgressSink& progress) {
                  const NativeString line = Text(MessageId::ConvertedInto,
                                                 {{"input", PrintableName(input)}, {"output", PrintableName(output)}});
-                 return ConvertedOutcome(line, ConvertIntoNewFile(input, output, progress, blocks, &flushes), input);
+                 return ConvertedOutcome(line, ConvertIntoNewFile(input, output, progress, blocks, &flushes, links),
+                                         input);
              },
              identity});
     }
@@ -124,12 +137,16 @@ FileTask SkippedBackup(const NativeString& path, RunBlocks& blocks)
                     }};
 }
 
-std::vector<FileTask> VerifyTasks(const std::vector<NativeString>& names, bool force, RunBlocks& blocks)
+std::vector<FileTask> VerifyTasks(const std::vector<NativeString>& names, bool force, bool followLinks,
+                                  RunBlocks& blocks)
 {
-    return TasksForFiles(names, [force, &blocks](const NativeString& path) {
-        if (IsBackupFileName(path) && !force)
-            return SkippedBackup(path, blocks);
-        return CheckTask(path, [path, &blocks](ProgressSink& progress) {
+    return TasksForFiles(names, [force, followLinks, &blocks](const NativeString& given) {
+        if (!force && !followLinks && NameIsSymbolicLink(given))
+            return SkippedLink(given);
+        if (IsBackupFileName(given) && !force)
+            return SkippedBackup(given, blocks);
+        return CheckTask(given, [given, followLinks, &blocks](ProgressSink& progress) {
+            const NativeString path = PathToRead(given, followLinks);
             RefuseStoppedRun(path, false, progress, blocks);
             const ComparisonResult check = VerifyReportFile(path, progress, blocks);
             const NativeString file = PrintableName(path);
@@ -151,15 +168,20 @@ std::vector<FileTask> VerifyTasks(const std::vector<NativeString>& names, bool f
     });
 }
 
-std::vector<FileTask> RestoreTasks(const std::vector<NativeString>& names, bool force, RunBlocks& blocks)
+std::vector<FileTask> RestoreTasks(const std::vector<NativeString>& names, bool force, bool followLinks,
+                                   RunBlocks& blocks)
 {
-    return TasksForFiles(names, [force, &blocks](const NativeString& name) {
+    return TasksForFiles(names, [force, followLinks, &blocks](const NativeString& name) {
+        // A link is judged as a link first, a backup's link too: what it points to is not this run's to move.
+        if (!force && !followLinks && NameIsSymbolicLink(name))
+            return SkippedLink(name);
         // A backup alone, its report missing, is what a stopped run left: it is put back under the report's name.
         const bool loneBackup = IsBackupFileName(name) && !force && !NameIsTaken(ReportFileNameOf(name));
         if (IsBackupFileName(name) && !force && !loneBackup)
             return SkippedBackup(name, blocks);
-        const NativeString path = loneBackup ? ReportFileNameOf(name) : name;
-        return CheckTask(path, [path, &blocks](ProgressSink& progress) {
+        const NativeString given = loneBackup ? ReportFileNameOf(name) : name;
+        return CheckTask(given, [given, followLinks, &blocks](ProgressSink& progress) {
+            const NativeString path = PathToPutBack(given, followLinks);
             const ComparisonResult check = RestoreReportFile(path, progress, blocks);
             const NativeString file = PrintableName(path);
             if (check.matches || check.incomplete)
@@ -207,13 +229,16 @@ int RunAmconv(const std::vector<NativeString>& arguments)
         WriteLines(StandardStream::Output, NATIVE_TEXT("amconv " AMCONV_VERSION "\n"));
         return 0;
     case Command::Action::Summarize:
-        return RunFileTasks(SummaryTasks(command.names, blocks), StyleOf(command, "info"));
+        return RunFileTasks(SummaryTasks(command.names, command.followLinks, blocks), StyleOf(command, "info"));
     case Command::Action::ConvertIntoNew:
-        return RunFileTasks(NewFileTasks(command.names, blocks, flushes), StyleOf(command, "new-file"), &flushes);
+        return RunFileTasks(NewFileTasks(command.names, command.followLinks, blocks, flushes),
+                            StyleOf(command, "new-file"), &flushes);
     case Command::Action::Verify:
-        return RunFileTasks(VerifyTasks(command.names, command.force, blocks), StyleOf(command, "verify"));
+        return RunFileTasks(VerifyTasks(command.names, command.force, command.followLinks, blocks),
+                            StyleOf(command, "verify"));
     case Command::Action::Restore:
-        return RunFileTasks(RestoreTasks(command.names, command.force, blocks), StyleOf(command, "restore"));
+        return RunFileTasks(RestoreTasks(command.names, command.force, command.followLinks, blocks),
+                            StyleOf(command, "restore"));
     case Command::Action::ConvertInPlace:
         break;
     }
@@ -222,7 +247,13 @@ int RunAmconv(const std::vector<NativeString>& arguments)
     options.followLinks = command.followLinks;
     options.flushLater = &flushes;
     if (!command.force) {
-        options.leaveAloneIf = [&blocks](InputFile& report, const NativeString& path) -> std::optional<int> {
+        options.leaveAloneIf = [&blocks](InputFile& report, const NativeString& path,
+                                         bool reachedThroughLink) -> std::optional<int> {
+            // A followed link's file is judged by its own name here, on the very file the run converts.
+            if (reachedThroughLink) {
+                if (const std::optional<SkipReason> reason = ReasonToSkipByName(path, false))
+                    return static_cast<int>(*reason);
+            }
             if (const std::optional<SkipReason> reason = ReasonToSkipByContent(report, path, blocks))
                 return static_cast<int>(*reason);
             return std::nullopt;

@@ -44,19 +44,16 @@ struct FileLocation {
 // file's own name. Unchanged where no entry has the name, and on POSIX, where a name is only itself.
 NativeString WithEntryName(const NativeString& path);
 
-// Whether the name itself (its last part) is a symbolic link, even one to nothing. For choosing what to do
-// and what to say: opening the file checks again.
+// Whether the name itself (its last part) is a symbolic link, even one to nothing. For choosing what to do and
+// what to say: opening the file checks again.
 bool NameIsSymbolicLink(const NativeString& path);
-
-// The full path of the file that the symbolic link at `path` points to, every link on the way resolved, so
-// that a run can act on that file where it lives. Throws as opening would (2 for a link to nothing, 1921 for
-// a loop of links).
-NativeString SymbolicLinkTarget(const NativeString& path);
 
 // What opening a file does when its name (its last part) is a symbolic link.
 enum class LinkAtName {
-    ReadThrough,  // reads the file it points to: nothing is changed, so nothing can land elsewhere
-    Refuse,       // fails with SymbolicLinkCode: a run that renames and rewrites a file acts on no link
+    Refuse,  // fails with SymbolicLinkCode: nothing is read, renamed or written through a link unasked
+    Follow,  // opens the file it points to and holds it where it lives: Location() names that file, and every
+             // later step (a rename, a neighbour's open) acts in its folder. The link is looked at once: what
+             // is open is what the run goes on with, whatever the link points to afterwards.
 };
 
 // A regular file opened for reading. Anything else (a folder, a path ending in a separator, a device, a
@@ -64,13 +61,13 @@ enum class LinkAtName {
 // changed; a file that another program has open for writing is refused with SharingViolationCode. Others may
 // read it while it is open, but not write, rename or delete it. On Windows a name that ends in a dot or a
 // blank, which Windows would open as another name, is refused with InvalidNameCode first. A symbolic link at
-// the name is read through or refused, as `links` says (on Windows it is read through).
+// the name is refused or followed, as `links` says.
 class InputFile {
 public:
-    explicit InputFile(const NativeString& path, LinkAtName links = LinkAtName::ReadThrough);
+    explicit InputFile(const NativeString& path, LinkAtName links = LinkAtName::Refuse);
     // The same, reached through the folder that `neighbour` was found in when `path` names that folder,
     // so that two files read together are of one folder even if a link on the way to it is swapped
-    // between the two opens.
+    // between the two opens. A link at the name is refused: a run never makes its backup a link.
     InputFile(const NativeString& path, const InputFile& neighbour);
     ~InputFile();
     InputFile(const InputFile&) = delete;
@@ -81,8 +78,7 @@ public:
     // this file (another program saved a file of its own under it): nothing is moved then, and when that
     // is seen only after the move, the move is undone and the other file stays under its name.
     void RenameNoReplace(const NativeString& newPath);
-    // Where the file lives, told from what is held open. On POSIX the name given, as opened (the POSIX
-    // open decides alone what it does at a link).
+    // Where the file lives, told from what is held open.
     FileLocation Location() const;
     // Whether a new file made from this one can have its owner; on Windows always, since a new file takes
     // its folder's security there.

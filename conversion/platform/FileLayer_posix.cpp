@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <climits>  // PATH_MAX
 #include <cstdlib>  // realpath
 #include <fcntl.h>  // sync_file_range
 #include <memory>
@@ -166,6 +167,39 @@ EInOutError TellingAFolder(EInOutError failure, const Place& place)
     return failure;
 }
 
+// The full path of an open file as the system knows it, or empty. Read from what is open, so no link is
+// resolved a second time; without /proc the path is resolved anew, and the caller checks it against the file.
+std::string PathOfOpenFile(const Descriptor& file)
+{
+    const std::string ownEntry = "/proc/self/fd/" + std::to_string(file.Get());
+    std::string path(PATH_MAX, '\0');
+    const ssize_t length = readlink(ownEntry.c_str(), &path[0], path.size());
+    if (length > 0 && static_cast<std::size_t>(length) < path.size() && path[0] == '/') {
+        path.resize(static_cast<std::size_t>(length));
+        return path;
+    }
+    char* resolved = realpath(file.Path().c_str(), nullptr);
+    if (resolved == nullptr)
+        return std::string();
+    path = resolved;
+    free(resolved);
+    return path;
+}
+
+// The place where an open file, reached through a link, lives: its folder opened, and that folder's entry
+// found to be this very file. A file moved or removed since it was opened (or whose path cannot be told)
+// fails with 32, as another program's change does: the run never goes on with a name that is not the file.
+Place PlaceOfOpenFile(const Descriptor& file, const struct stat& status, std::string& path)
+{
+    path = PathOfOpenFile(file);
+    if (path.empty())
+        throw EInOutError(SharingViolationCode, file.Path());
+    Place place = PlaceOf(path, nullptr);
+    if (!StillNamed(place, status))
+        throw EInOutError(SharingViolationCode, file.Path());
+    return place;
+}
+
 void MoveNoReplace(const Place& from, const Place& to, const NativeString& path)
 {
     bool neitherStep = false;
@@ -218,16 +252,6 @@ bool NameIsSymbolicLink(const NativeString& path)
     return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
-NativeString SymbolicLinkTarget(const NativeString& path)
-{
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (resolved == nullptr)
-        ThrowLastError(path);
-    NativeString target(resolved);
-    free(resolved);
-    return target;
-}
-
 // Nothing on Linux limits a path to what Windows takes: a name too long for the system fails where it is used.
 void CheckPathLength(const NativeString&) {}
 
@@ -246,6 +270,7 @@ bool SizeOrTimesMoved(const Descriptor& file, const struct stat& known)
 
 struct InputFile::Impl {
     Place place;
+    std::string livesAt;  // reached through a link: the full path of the file that is open, where it lives
     std::unique_ptr<Descriptor> file;
     struct stat status;  // as opened; size and times as of the run's own rename
     bool leased = false;
@@ -263,7 +288,7 @@ struct InputFile::Impl {
 InputFile::InputFile(const NativeString& path, LinkAtName links) : InputFile(path, nullptr, links) {}
 
 InputFile::InputFile(const NativeString& path, const InputFile& neighbour)
-    : InputFile(path, &neighbour, LinkAtName::ReadThrough)
+    : InputFile(path, &neighbour, LinkAtName::Refuse)
 {
 }
 
@@ -293,6 +318,9 @@ InputFile::InputFile(const NativeString& path, const InputFile* neighbour, LinkA
     impl_->status = StatusOf(*impl_->file);
     if (!S_ISREG(impl_->status.st_mode))
         RefuseAsNotARegularFile(path);
+    // What was opened through a link is held where it lives, named by what is open.
+    if (!refuseLink && !StillNamed(impl_->place, impl_->status))
+        impl_->place = PlaceOfOpenFile(*impl_->file, impl_->status, impl_->livesAt);
     impl_->leased = TakeReadLease(impl_->file->Get(), path);
     if (fcntl(impl_->file->Get(), F_SETFL, 0) != 0)
         ThrowLastError(path);
@@ -344,8 +372,9 @@ NativeString WithEntryName(const NativeString& path) { return path; }
 FileLocation InputFile::Location() const
 {
     FileLocation location;
-    location.ownPath = impl_->file->Path();
-    location.fullPath = impl_->file->Path();
+    location.reachedThroughLink = !impl_->livesAt.empty();
+    location.ownPath = location.reachedThroughLink ? impl_->livesAt : impl_->file->Path();
+    location.fullPath = location.ownPath;
     return location;
 }
 

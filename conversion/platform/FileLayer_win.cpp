@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <windows.h>
 
 // The names of base/ErrorCodes.h are Windows's own codes.
@@ -73,27 +74,6 @@ bool NameIsSymbolicLink(const NativeString& path)
     return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && found.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
 }
 
-NativeString SymbolicLinkTarget(const NativeString& path)
-{
-    const Handle target(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr),
-                        path);
-    if (target.Get() == INVALID_HANDLE_VALUE)
-        ThrowLastError(path);
-    wchar_t resolved[MAX_PATH + 8];
-    const DWORD length =
-        GetFinalPathNameByHandleW(target.Get(), resolved, MAX_PATH + 8, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0)
-        ThrowLastError(path);
-    if (length >= MAX_PATH + 8)
-        throw EInOutError(PathNotFoundCode, path);
-    // The system's answer begins with \\?\ (\\?\UNC\ for a share), which no other call of a run takes.
-    const NativeString full(resolved, length);
-    if (full.compare(0, 8, L"\\\\?\\UNC\\") == 0)
-        return L"\\" + full.substr(7);
-    return full.compare(0, 4, L"\\\\?\\") == 0 ? full.substr(4) : full;
-}
-
 void CheckPathLength(const NativeString& path)
 {
     if (path.size() > MaximumPathLength)
@@ -104,6 +84,8 @@ struct InputFile::Impl {
     std::unique_ptr<Handle> file;
     // Why the file could be opened for reading only, not for renaming too: the code the rename fails with.
     DWORD renameRefusal = 0;
+    // Where the file lives, as told at the open; told again once the run renamed it.
+    std::optional<FileLocation> location;
 };
 
 namespace {
@@ -150,14 +132,18 @@ InputFile::InputFile(const NativeString& path, LinkAtName links) : InputFile(pat
 
 // A full path is opened in one step by the system: there is no folder handle to share with a neighbour.
 InputFile::InputFile(const NativeString& path, const InputFile& neighbour)
-    : InputFile(path, &neighbour, LinkAtName::ReadThrough)
+    : InputFile(path, &neighbour, LinkAtName::Refuse)
 {
 }
 
-// A link at the name is read through here as yet: the file it points to is opened.
-InputFile::InputFile(const NativeString& path, const InputFile*, LinkAtName) : impl_(std::make_unique<Impl>())
+// The system follows a link as it opens: the handle tells whether it did (a Unix link under Wine is no reparse
+// point), and that same handle is the file a followed link's run goes on with.
+InputFile::InputFile(const NativeString& path, const InputFile*, LinkAtName links) : impl_(std::make_unique<Impl>())
 {
     impl_->file = OpenRegularFileForReading(path, impl_->renameRefusal);
+    impl_->location = LocationOfHeldFile(impl_->file->Get(), path);
+    if (links == LinkAtName::Refuse && impl_->location->reachedThroughLink)
+        throw EInOutError(SymbolicLinkCode, path);
 }
 
 InputFile::~InputFile() = default;
@@ -171,9 +157,15 @@ void InputFile::RenameNoReplace(const NativeString& newPath)
     if (const DWORD error = RenameByHandle(file, FullPath(newPath)))
         throw TellingAFolder(EInOutError(static_cast<int>(error), file.Path()), newPath);
     file.SetPath(newPath);
+    impl_->location.reset();
 }
 
-FileLocation InputFile::Location() const { return LocationOfHeldFile(impl_->file->Get(), impl_->file->Path()); }
+FileLocation InputFile::Location() const
+{
+    if (!impl_->location)
+        impl_->location = LocationOfHeldFile(impl_->file->Get(), impl_->file->Path());
+    return *impl_->location;
+}
 
 // A new file on Windows takes its folder's security, as every new file there does: no owner to keep.
 bool InputFile::OwnerCanBeKept() const { return true; }

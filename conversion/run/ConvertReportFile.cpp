@@ -115,24 +115,18 @@ ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink&
                                    const ConvertOptions& options)
 {
     CheckPathLength(reportPath);
-    if (options.followLinks && NameIsSymbolicLink(reportPath)) {
-        ConvertOptions atTarget = options;
-        atTarget.followLinks = false;  // the target's path has no link left; one put there since is refused
-        return ConvertReportFile(SymbolicLinkTarget(reportPath), progress, blocks, atTarget);
-    }
-    std::unique_ptr<InputFile> input = OpenOriginal(reportPath, options.flushLater, LinkAtName::Refuse);
+    // A link is looked at once, by the open: what is checked below and what is converted is the file held.
+    std::unique_ptr<InputFile> input = OpenOriginal(reportPath, options.flushLater,
+                                                    options.followLinks ? LinkAtName::Follow : LinkAtName::Refuse);
     // The run works where the file lives and under its own name: the backup name and the layout come from
     // it, never from a link's name or a short 8.3 name, and a link's target is never moved into the link's
-    // folder. On Windows a link that the system followed shows only here: a Unix link under Wine is no
-    // reparse point.
+    // folder.
     const FileLocation location = input->Location();
-    if (location.reachedThroughLink && !options.followLinks)
-        throw EInOutError(SymbolicLinkCode, reportPath);
     const NativeString filePath = location.reachedThroughLink ? location.fullPath : location.ownPath;
     CheckPathLength(filePath);
     if (options.leaveAloneIf) {
         ConversionResult leftAlone;
-        leftAlone.leftAloneFor = options.leaveAloneIf(*input, filePath);
+        leftAlone.leftAloneFor = options.leaveAloneIf(*input, filePath, location.reachedThroughLink);
         if (leftAlone.leftAloneFor)
             return leftAlone;
         input->Rewind();
@@ -161,11 +155,12 @@ ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink&
 }
 
 ConversionResult ConvertIntoNewFile(const NativeString& inputPath, const NativeString& outputPath,
-                                    ProgressSink& progress, RunBlocks& blocks, FlushGroup* flushLater)
+                                    ProgressSink& progress, RunBlocks& blocks, FlushGroup* flushLater,
+                                    LinkAtName links)
 {
     CheckPathLength(inputPath);
     CheckPathLength(outputPath);
-    HeldConversion held(OpenOriginal(inputPath, flushLater, LinkAtName::ReadThrough), NativeString());
+    HeldConversion held(OpenOriginal(inputPath, flushLater, links), NativeString());
     return UndoneOnFailure(held, [&] {
         return ConvertInto(held, outputPath, RecordLayoutFor(inputPath), progress, blocks, NewFileOwner::Runner,
                            flushLater);

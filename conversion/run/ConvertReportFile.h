@@ -3,6 +3,7 @@
 
 #include "base/NativeString.h"
 #include "base/ProgressSink.h"
+#include "platform/FileLayer.h"
 #include "run/RunBlocks.h"
 
 #include <cstdint>
@@ -37,13 +38,17 @@ struct ConvertOptions {
     // together with others (see FlushGroup): the run is then done only once that flush has passed, and
     // undone should it fail. Without one, the run flushes it itself before it returns.
     FlushGroup* flushLater = nullptr;
-    // Looks at the open report (opened from reportPath) before anything changes, and gives a reason (a code
-    // of the caller's) to leave it alone, or nothing. It reads through the report, which the run then reads again from
-    // its start: a batch's look at what a report holds costs no open of its own.
-    std::function<std::optional<int>(InputFile& report, const NativeString& reportPath)> leaveAloneIf;
+    // Looks at the open report before anything changes, and gives a reason (a code of the caller's) to leave
+    // it alone, or nothing. reportPath is the path the run converts under: the name given, or where a followed
+    // link's file lives (reachedThroughLink), whose name only this look sees. It reads through the report,
+    // which the run then reads again from its start: a batch's look at what a report holds costs no open of
+    // its own.
+    std::function<std::optional<int>(InputFile& report, const NativeString& reportPath, bool reachedThroughLink)>
+        leaveAloneIf;
     // A report's name that is a symbolic link: convert the file it points to where it lives (its backup in
-    // that file's folder, with that file's rights). Without it such a name is refused with 681, since
-    // converting it beside the link would copy a file from elsewhere into the link's folder.
+    // that file's folder, with that file's rights), the link looked at once, by the open. Without it such a
+    // name is refused with 681, since converting it beside the link would copy a file from elsewhere into the
+    // link's folder.
     bool followLinks = false;
 };
 
@@ -63,11 +68,14 @@ ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink&
                                    const ConvertOptions& options = ConvertOptions());
 
 // Converts inputPath by the same rules into a new file outputPath, the layout chosen by inputPath's name.
-// The input is left untouched and no backup is made; an existing outputPath is never replaced (80). The
+// The input is left untouched and no backup is made; an existing outputPath is never replaced (80). An
+// input that is a symbolic link is refused (681) or followed, as `links` says: a link planted in a shared
+// folder never copies a file it cannot list into a new file of the runner's. The
 // new file may belong to whoever runs the conversion. It is on stable storage when this returns, or, with
 // `flushLater`, once that group's flush passed for it. When the run fails, the file it created is removed
 // again, only while its name still names it (on Windows where it could be created with the right to delete).
 ConversionResult ConvertIntoNewFile(const NativeString& inputPath, const NativeString& outputPath,
-                                    ProgressSink& progress, RunBlocks& blocks, FlushGroup* flushLater = nullptr);
+                                    ProgressSink& progress, RunBlocks& blocks, FlushGroup* flushLater = nullptr,
+                                    LinkAtName links = LinkAtName::Refuse);
 
 #endif

@@ -43,7 +43,8 @@ inline bool LooksConverted(const ReportSummary& summary)
 enum class SummaryExtent { WholeFile, UntilARecordIsNotConverted };
 
 // Reads the report at reportPath and changes nothing: no rename, no write. Progress is reported as a
-// conversion reports it, and the file is read through the caller's blocks. Throws EInOutError at the first
+// conversion reports it, and the file is read through the caller's blocks. A symbolic link at the name is
+// refused (681): the caller names the file a followed link points to. Throws EInOutError at the first
 // failed file operation.
 ReportSummary SummarizeReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks,
                                   SummaryExtent extent = SummaryExtent::WholeFile);

@@ -10,8 +10,9 @@ ComparisonResult RestoreReportFile(const NativeString& reportPath, ProgressSink&
 {
     CheckPathLength(reportPath);
     const NativeString backupPath = BackupFileName(reportPath);
-    // Nothing was written yet: the backup goes back as it is. Should a file come under the report's name
-    // meanwhile, the rename refuses to replace it.
+    // Nothing was written yet: the backup goes back as it is (a link there is refused: what it points to is
+    // not this run's to move). Should a file come under the report's name meanwhile, the rename refuses to
+    // replace it.
     if (!NameIsTaken(reportPath) && NameIsTaken(backupPath)) {
         InputFile backup(backupPath);
         backup.RenameNoReplace(reportPath);

@@ -9,7 +9,9 @@
 // Puts the backup back under reportPath, only when that loses nothing: the report verifies against its
 // backup, or is an incomplete conversion of it (every byte it holds is in the backup), and is removed; or
 // the report is missing. Otherwise nothing is changed and the comparison says where they differ. The restored
-// file is the backup itself, renamed back, never over another file. Throws EInOutError as a conversion does.
+// file is the backup itself, renamed back, never over another file; a backup without its report that is a
+// symbolic link is refused (681), as a link is wherever a run would move it. Throws EInOutError as a
+// conversion does.
 ComparisonResult RestoreReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks);
 
 #endif

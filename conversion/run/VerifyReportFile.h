@@ -24,8 +24,9 @@ ComparisonResult CompareWithConversion(
 
 // Compares the report at reportPath with the whole conversion of its backup (BackupFileName), in the layout
 // the backup's name selects, exactly as the in-place run chose it: a match, an incomplete conversion, or
-// where they differ. Changes nothing. Throws EInOutError at the first failed file operation (2 when there
-// is no backup).
+// where they differ. Changes nothing. A symbolic link at either name is refused (681): nothing is compared
+// through a link unasked, and a backup is never one; the caller names the file a followed link points to.
+// Throws EInOutError at the first failed file operation (2 when there is no backup).
 ComparisonResult VerifyReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks);
 // The same for a report open already, read from where it stands (its start, for a whole comparison). With
 // PutOnStableStorage a matching pair is flushed, both files and their folder, before it is called a match:

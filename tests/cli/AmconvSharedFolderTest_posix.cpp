@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sys/mount.h>
 
@@ -92,9 +93,8 @@ TEST(SharedFolder, PlantedLinkNeverCopiesAReportIntoTheFolderAndIsConvertedOnlyW
         "it points to, where it lives" +
         NewLine;
     const std::string refused =
-        "amconv: Z.AMB: I/O error 681. The name is a symbolic link, which is never "
-        "converted in place: --follow-symlinks converts the file it points to, where it "
-        "lives." +
+        "amconv: Z.AMB: I/O error 681. The name is a symbolic link, which is followed only with "
+        "--follow-symlinks: then the file it points to is used, where it lives." +
         NewLine;
     const struct {
         const char* what;
@@ -143,21 +143,75 @@ TEST(SharedFolder, PlantedLinkNeverCopiesAReportIntoTheFolderAndIsConvertedOnlyW
     }
 }
 
-// What only reads, or writes a file the user names, reads through a link as before.
-TEST(SharedFolder, InfoAndNewFileReadThroughALink)
+// Every mode takes a planted link by one rule: nothing is read, compared or copied through it unless the
+// runner asks with --follow-symlinks. A backup that is a link is refused even then: a guess beside a link to
+// the secret would otherwise learn how many of its bytes match.
+TEST(SharedFolder, PlantedLinkIsReadByNoModeUnlessFollowed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as two users";
+    const std::string refused = "I/O error 681. The name is a symbolic link, which is followed only with "
+                                "--follow-symlinks: then the file it points to is used, where it lives.";
+    const std::string skipped =
+        "skipped: a symbolic link; --follow-symlinks is needed to use the file it points to, where it lives";
+    const struct {
+        std::vector<std::string> arguments;
+        int exitStatus;
+        std::string errors;  // without "amconv: " and the line break
+        bool newFileMade;    // OUT.AMB, the secret's conversion
+    } cases[] = {
+        {{"--info", "Z.AMB"}, 0, "Z.AMB: " + skipped, false},
+        {{"-n", "Z.AMB", "OUT.AMB"}, 1, "Z.AMB -> OUT.AMB: " + refused, false},
+        {{"--verify", "Z.AMB"}, 0, "Z.AMB: " + skipped, false},
+        {{"--verify", "--force", "Z.AMB"}, 1, "Z_OLD.AMB -> Z.AMB: " + refused, false},
+        {{"--restore", "Z.AMB"}, 0, "Z.AMB: " + skipped, false},
+        {{"--restore", "--force", "Z.AMB"}, 1, "Z_OLD.AMB -> Z.AMB: " + refused, false},
+        {{"--verify", "G.AMB"}, 1, "G_OLD.AMB -> G.AMB: " + refused, false},
+        {{"--verify", "--follow-symlinks", "G.AMB"}, 1, "G_OLD.AMB -> G.AMB: " + refused, false},
+        {{"-n", "--follow-symlinks", "Z.AMB", "OUT.AMB"}, 0, "", true},
+    };
+    for (const auto& run : cases) {
+        std::string shown;
+        for (const std::string& argument : run.arguments)
+            shown += argument + " ";
+        SCOPED_TRACE(shown);
+        PlantedLink planted;
+        // The other user's guess, beside a link to the secret under its backup's name.
+        WriteBytes(planted.shared + "/G.AMB", planted.sample);
+        ASSERT_EQ(symlink(planted.secret.c_str(), (planted.shared + "/G_OLD.AMB").c_str()), 0);
+        // The captures of the run's output are there after it, whatever it did.
+        WriteBytes(planted.shared + "/stdout.capture", "");
+        WriteBytes(planted.shared + "/stderr.capture", "");
+        const std::vector<NativeString> before = FolderContents(planted.shared);
+
+        const ProgramResult result = RunAmconvAs(Clerk, run.arguments, planted.shared);
+
+        EXPECT_EQ(result.exitStatus, run.exitStatus);
+        EXPECT_EQ(result.standardError, run.errors.empty() ? "" : "amconv: " + run.errors + NewLine);
+        EXPECT_EQ(result.standardOutput.find("byte"), std::string::npos) << result.standardOutput;
+        EXPECT_TRUE(ReadBytes(planted.secret) == planted.sample);
+        EXPECT_FALSE(FileExists(PathIn(planted.folder, "private/SECRET_OLD.AMB")));
+        std::vector<NativeString> after = FolderContents(planted.shared);
+        if (run.newFileMade) {
+            EXPECT_TRUE(ReadBytes(planted.shared + "/OUT.AMB") ==
+                        ReferenceConversion(planted.sample, RecordLayout::EndPadded));
+            after.erase(std::find(after.begin(), after.end(), "OUT.AMB"));
+        }
+        EXPECT_EQ(after, before);
+    }
+}
+
+// With --follow-symlinks --info describes the file the link points to, and names it so.
+TEST(SharedFolder, InfoFollowingAPlantedLinkNamesTheFileItDescribes)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as two users";
     PlantedLink planted;
 
-    const ProgramResult info = RunAmconvAs(Clerk, {"--info", "Z.AMB"}, planted.shared);
-    const ProgramResult newFile = RunAmconvAs(Clerk, {"-n", "Z.AMB", "OUT.AMB"}, planted.shared);
+    const ProgramResult info = RunAmconvAs(Clerk, {"--info", "--follow-symlinks", "Z.AMB"}, planted.shared);
 
     EXPECT_EQ(info.exitStatus, 0) << info.standardError;
-    EXPECT_NE(info.standardOutput.find("Z.AMB"), std::string::npos) << info.standardOutput;
-    EXPECT_EQ(newFile.exitStatus, 0) << newFile.standardError;
-    EXPECT_TRUE(ReadBytes(planted.shared + "/OUT.AMB") == ReferenceConversion(planted.sample, RecordLayout::EndPadded));
-    EXPECT_TRUE(ReadBytes(planted.secret) == planted.sample);
+    EXPECT_EQ(info.standardOutput.rfind(fs::canonical(planted.secret).native() + ": ", 0), 0u) << info.standardOutput;
 }
 
 }  // namespace

@@ -450,6 +450,47 @@ TEST_F(VerifyRestore, ALinkAtEitherNameIsRefused)
     }
 }
 
+// A backup without its report that is a link is refused as a link: what it points to is no backup this
+// run may move under the report's name. So is a link at either name when --verify compares the two.
+TEST_F(VerifyRestore, ALinkIsRefusedAsALinkByVerifyAndByTheRestoreOfALoneBackup)
+{
+    const std::string original = MakeReport(5, RecordLayout::EndPadded).original;
+    const struct {
+        const char* what;
+        bool linkAtReport;
+        bool reportMissing;
+        bool restore;
+    } cases[] = {
+        {"restore: a lone backup that is a link", false, true, true},
+        {"verify: the backup is a link", false, false, false},
+        {"verify: the report is a link", true, false, false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        TempFolder own;
+        const NativeString report = own.File(NATIVE_TEXT("L.AMB"));
+        WriteBytes(report, original);
+        ConvertReportFile(report, sink);
+        const NativeString linked = each.linkAtReport ? report : BackupFileName(report);
+        const NativeString target = own.File(NATIVE_TEXT("target"));
+        ASSERT_EQ(rename(linked.c_str(), target.c_str()), 0);
+        ASSERT_EQ(symlink(target.c_str(), linked.c_str()), 0);
+        if (each.reportMissing)
+            ASSERT_EQ(unlink(report.c_str()), 0);
+        const std::vector<NativeString> before = FolderContents(own.Path());
+
+        EXPECT_EQ(FailureCode([&] {
+                      if (each.restore)
+                          RestoreReportFile(report, sink, blocks);
+                      else
+                          Verify(report);
+                  }),
+                  681);
+        EXPECT_EQ(FolderContents(own.Path()), before);
+        EXPECT_TRUE(S_ISLNK(StatusOf(linked).st_mode));
+    }
+}
+
 TEST_F(VerifyRestore, AFifoOrDeviceAtEitherNameIsRefusedWithoutBeingOpened)
 {
     // Opening a FIFO releases a writer that waits for a reader, and opening a device may act on it: the
