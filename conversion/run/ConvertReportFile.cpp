@@ -24,7 +24,8 @@ ConversionResult ConvertLines(InputFile& input, OutputFile& output, RecordLayout
     const std::uint64_t size = input.Size();
     SinkFile<OutputFile> outputSink(output);
     BufferedWriter<ByteSink> writer = blocks.WriterTo<ByteSink>(outputSink);
-    SourceFile<InputFile> inputSource(input);
+    SourceFile<InputFile> inputFile(input);
+    StoppableSource inputSource(inputFile, progress);
     LineReader<ByteSource> reader = blocks.ReaderOf<ByteSource>(inputSource);
     ConvertLinesInAnsiCodePage(reader, writer, layout, progress);
     ConversionResult result;
@@ -34,7 +35,7 @@ ConversionResult ConvertLines(InputFile& input, OutputFile& output, RecordLayout
     // What follows an end mark is not converted, but counted all the same. Without an end mark the reader
     // has met the end of the file already.
     if (reader.StoppedAtEndMark())
-        blocks.ReadRest(input);
+        blocks.ReadRest(inputSource);
     writer.Flush();
     return result;
 }

@@ -36,7 +36,8 @@ ComparisonResult CompareWithConversion(ByteSource& original, std::uint64_t origi
     ConvertedFileComparison comparison(converted, RunBlocks::Size, extent);
     BufferedWriter<ByteSink> writer = blocks.WriterTo<ByteSink>(comparison);
     CountedSource counted(original);
-    LineReader<ByteSource> reader = blocks.ReaderOf<ByteSource>(counted);
+    StoppableSource stoppable(counted, progress);
+    LineReader<ByteSource> reader = blocks.ReaderOf<ByteSource>(stoppable);
     try {
         ConvertLinesInAnsiCodePage(reader, writer, layout, progress);
         writer.Flush();
@@ -46,7 +47,7 @@ ComparisonResult CompareWithConversion(ByteSource& original, std::uint64_t origi
     }
     // What follows an end mark is not converted, but counted all the same.
     if (reader.StoppedAtEndMark())
-        blocks.ReadRest(counted);
+        blocks.ReadRest(stoppable);
     if (counted.BytesRead() != originalSize)
         throw EInOutError(ReadBeyondEndCode);
     return comparison.Result();
