@@ -1,8 +1,6 @@
 #ifndef JAROKONV_BYTE_STREAMS_H
 #define JAROKONV_BYTE_STREAMS_H
 
-#include "base/ProgressSink.h"
-
 #include <cstddef>
 
 // Where a run's bytes come from and where they go, so that one conversion pipeline serves a file written
@@ -23,22 +21,6 @@ public:
 
 protected:
     ~ByteSink() = default;
-};
-
-// A source read by a run: before each block the run's caller may stop it (ProgressSink::StopIfAsked), so
-// that one long line is no longer than a block to it.
-class StoppableSource final : public ByteSource {
-public:
-    StoppableSource(ByteSource& source, ProgressSink& progress) : source_(source), progress_(progress) {}
-    std::size_t Read(char* buffer, std::size_t capacity) override
-    {
-        progress_.StopIfAsked();
-        return source_.Read(buffer, capacity);
-    }
-
-private:
-    ByteSource& source_;
-    ProgressSink& progress_;
 };
 
 // Any file with `Read(char*, std::size_t)` as a ByteSource.

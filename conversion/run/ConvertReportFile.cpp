@@ -5,6 +5,7 @@
 #include "platform/FileLayer.h"
 #include "base/InOutError.h"
 #include "pipeline/LineReader.h"
+#include "pipeline/StoppableSource.h"
 #include "base/ProgressFigures.h"
 #include "rules/RecordRules.h"
 #include "run/ConverterChoice.h"

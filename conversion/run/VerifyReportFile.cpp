@@ -4,6 +4,7 @@
 #include "platform/FileLayer.h"
 #include "base/InOutError.h"
 #include "pipeline/LineReader.h"
+#include "pipeline/StoppableSource.h"
 #include "base/ProgressFigures.h"
 #include "run/ConverterChoice.h"
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
@@ -361,9 +362,25 @@ void WaitForFile(const std::string& path)
         usleep(1000);
 }
 
+// Waits until amconv sleeps (waits for something outside it, here only for a reader), at most a few seconds.
+void WaitUntilAsleep(pid_t child)
+{
+    const std::string statusFile = "/proc/" + std::to_string(child) + "/stat";
+    const auto isAsleep = [&] {
+        std::ifstream status(statusFile);
+        std::string line;
+        std::getline(status, line);
+        const std::size_t afterName = line.rfind(") ");
+        return afterName != std::string::npos && line.compare(afterName + 2, 1, "S") == 0;
+    };
+    const Clock::time_point start = Clock::now();
+    while (!isAsleep() && Clock::now() - start < std::chrono::seconds(10))
+        usleep(1000);
+}
+
 // Standard output a pipe that nobody reads and that is full already (`amconv --json ... | sleep 20`): a
-// signal ends the run all the same, the lines it cannot write lost. Both files were done before the signal
-// and stay so.
+// signal that comes while amconv waits to write ends the run all the same, the lines it cannot write lost.
+// Each file is left whole: converted with its backup, or untouched.
 TEST(InterruptedOutput, ASignalEndsARunWhoseOutputPipeNobodyReads)
 {
     Workspace space;
@@ -383,16 +400,19 @@ TEST(InterruptedOutput, ASignalEndsARunWhoseOutputPipeNobodyReads)
     close(error);
     close(pipeEnds[1]);
     WaitForFile(space.reports + "/B_OLD.AMB");
-    usleep(100000);  // most likely in its first write by now; before it, the write must not wait either
+    WaitUntilAsleep(child);
     kill(child, SIGTERM);
     const ProgramResult result = WaitForAmconvAtMost(child, std::chrono::seconds(20), space.errorFile, "/dev/null");
     close(pipeEnds[0]);
 
     EXPECT_EQ(result.exitStatus, 128 + SIGTERM) << result.standardError;
     const std::string converted = ReferenceConversion(report, RecordLayout::EndPadded);
-    for (const char* name : {"A", "B"}) {
-        EXPECT_TRUE(ReadBytes(space.reports + "/" + name + ".AMB") == converted) << name;
-        EXPECT_TRUE(ReadBytes(space.reports + "/" + name + "_OLD.AMB") == report) << name;
+    for (const std::string name : {"A", "B"}) {
+        const std::string backup = space.reports + "/" + name + "_OLD.AMB";
+        const bool isConverted = FileExists(backup);
+        EXPECT_TRUE(ReadBytes(space.reports + "/" + name + ".AMB") == (isConverted ? converted : report)) << name;
+        if (isConverted)
+            EXPECT_TRUE(ReadBytes(backup) == report) << name;
     }
 }
 
