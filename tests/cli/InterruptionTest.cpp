@@ -379,8 +379,9 @@ void WaitUntilAsleep(pid_t child)
 }
 
 // Standard output a pipe that nobody reads and that is full already (`amconv --json ... | sleep 20`): a
-// signal that comes while amconv waits to write ends the run all the same, the lines it cannot write lost.
-// Each file is left whole: converted with its backup, or untouched.
+// signal that comes while amconv waits to write ends the run all the same, the lines it cannot write lost
+// (with --json the interruption's own too), and no line claims that every file is still processed. Each
+// file is left whole: converted with its backup, or untouched.
 TEST(InterruptedOutput, ASignalEndsARunWhoseOutputPipeNobodyReads)
 {
     Workspace space;
@@ -405,7 +406,8 @@ TEST(InterruptedOutput, ASignalEndsARunWhoseOutputPipeNobodyReads)
     const ProgramResult result = WaitForAmconvAtMost(child, std::chrono::seconds(20), space.errorFile, "/dev/null");
     close(pipeEnds[0]);
 
-    EXPECT_EQ(result.exitStatus, 128 + SIGTERM) << result.standardError;
+    EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+    EXPECT_EQ(result.standardError, "");
     const std::string converted = ReferenceConversion(report, RecordLayout::EndPadded);
     for (const std::string name : {"A", "B"}) {
         const std::string backup = space.reports + "/" + name + "_OLD.AMB";
