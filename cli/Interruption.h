@@ -6,8 +6,9 @@
 // A request from outside to stop amconv: on POSIX SIGINT, SIGTERM, SIGHUP, or a SIGPIPE that another
 // process sent (one raised by amconv's own write to a closed pipe is only that write's failure); on Windows
 // Ctrl+C, Ctrl+Break, or the console closing, the user logging off or the system shutting down. It is only
-// noted when it comes; the run in progress sees it at its next line, fails with CancelledCode and undoes
-// itself, and the batch ends there.
+// noted when it comes; the run in progress sees it at its next line or block read (inside a long line
+// too), fails with CancelledCode and undoes itself, and the batch ends there. A write to standard output or
+// error that waits for a reader is given up once it came (see WriteText).
 
 // Installs the handlers; once, before any file is touched.
 void WatchForInterruption();
@@ -20,7 +21,7 @@ int InterruptionStatus();
 // the language in use.
 NativeString InterruptionName();
 
-// Throws EInOutError(CancelledCode) once an interruption came: a run stops at its next line.
+// Throws EInOutError(CancelledCode) once an interruption came: a run stops at its next line or block.
 void ThrowIfInterrupted();
 
 #endif

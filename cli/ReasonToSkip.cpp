@@ -17,6 +17,7 @@ public:
     void SetMaximum(int) override {}
     void SetPosition(int) override {}
     void ProcessPendingEvents() override { ThrowIfInterrupted(); }
+    void StopIfAsked() override { ThrowIfInterrupted(); }
 };
 
 bool IsLetter(NativeChar c, char upper) { return c == NativeChar(upper) || c == NativeChar(upper - 'A' + 'a'); }

@@ -33,6 +33,8 @@ std::size_t FittingBarLine(std::size_t columns, std::size_t labelWidth, std::siz
 
 void TerminalProgress::ProcessPendingEvents() { ThrowIfInterrupted(); }
 
+void TerminalProgress::StopIfAsked() { ThrowIfInterrupted(); }
+
 TerminalProgress::TerminalProgress(bool enabled, std::size_t fileNumber, std::size_t fileCount) : enabled_(enabled)
 {
     if (fileNumber > 0)

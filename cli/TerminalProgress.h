@@ -26,8 +26,9 @@ public:
             Redraw(position);
         }
     }
-    // The run's events are interruptions: it stops at the line after one came (see Interruption.h).
+    // The run's events are interruptions: it stops at the line or block after one came (see Interruption.h).
     void ProcessPendingEvents() override;
+    void StopIfAsked() override;
 
     // Removes the bar from the screen, so that the next line of text starts on a clean line.
     void Clear();

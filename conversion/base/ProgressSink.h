@@ -11,6 +11,10 @@ public:
     virtual void SetPosition(int position) = 0;
     // Lets the user interface handle what has piled up, then returns without waiting for more.
     virtual void ProcessPendingEvents() = 0;
+    // Called before each block the run reads, also inside a line: a caller that can be asked to stop the
+    // run (amconv, by a signal) throws here as in ProcessPendingEvents, so that a line of any length does
+    // not keep it waiting. The window handles its events at a line's end only, and needs nothing here.
+    virtual void StopIfAsked() {}
 
 protected:
     ~ProgressSink() = default;

@@ -394,6 +394,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t capacity)
             if (count > 0 && impl_->LeaseBroken())
                 throw EInOutError(SharingViolationCode, impl_->file->Path());
             bytesRead_ += static_cast<std::uint64_t>(count);
+            CheckReadWithinSize(bytesRead_, Size(), impl_->file->Path());
             return static_cast<std::size_t>(count);
         }
         if (errno != EINTR)

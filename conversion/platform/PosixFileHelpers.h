@@ -3,6 +3,7 @@
 
 #include "base/NativeString.h"
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <sys/stat.h>
@@ -34,6 +35,12 @@ private:
     int value_;
     NativeString path_;
 };
+
+// After a read that brought `readSoFar` bytes of a file that had `size` bytes when it was opened: a file
+// is read no further than that, plus the block that shows it went past. One that grows while it is read,
+// or that never ends (a file under /proc, of size 0), fails with ReadBeyondEndCode, so no run reads on
+// without end.
+void CheckReadWithinSize(std::uint64_t readSoFar, std::uint64_t size, const NativeString& path);
 
 // The status of an open file; throws what fstat meets.
 struct stat StatusOf(const Descriptor& file);

@@ -23,6 +23,12 @@ void Descriptor::Close()
         throw SystemError(errno, path_);
 }
 
+void CheckReadWithinSize(std::uint64_t readSoFar, std::uint64_t size, const NativeString& path)
+{
+    if (readSoFar > size)
+        throw EInOutError(ReadBeyondEndCode, path);
+}
+
 struct stat StatusOf(const Descriptor& file)
 {
     struct stat status;

@@ -53,8 +53,11 @@ public:
     {
         for (;;) {
             const ssize_t count = read(file_.Get(), buffer, capacity);
-            if (count >= 0)
+            if (count >= 0) {
+                bytesRead_ += static_cast<std::uint64_t>(count);
+                CheckReadWithinSize(bytesRead_, Size(), path_);
                 return static_cast<std::size_t>(count);
+            }
             if (errno != EINTR)
                 ThrowError(errno, path_);
         }
@@ -101,7 +104,9 @@ public:
             const ssize_t count = pread(file_.Get(), buffer, sizeof buffer, at);
             if (count < 0 && errno == EINTR)
                 continue;
-            if (count < 0 || (count > 0 && write(copy, buffer, static_cast<std::size_t>(count)) != count)) {
+            // A file that grew since it was compared is not the one to write back; nor is one that never ends.
+            if (count < 0 || static_cast<std::uint64_t>(at + count) > Size() ||
+                (count > 0 && write(copy, buffer, static_cast<std::size_t>(count)) != count)) {
                 unlinkat(folder, name.c_str(), 0);
                 return {};
             }
@@ -192,6 +197,7 @@ private:
     Descriptor file_;
     struct stat opened_ = {};
     bool leased_ = false;
+    std::uint64_t bytesRead_ = 0;  // by Read
 };
 
 // After the removal of a name that was seen to hold the converted file: proves through the two open files

@@ -5,6 +5,7 @@
 #include "platform/FileLayer.h"
 #include "base/InOutError.h"
 #include "pipeline/LineReader.h"
+#include "pipeline/StoppableSource.h"
 #include "base/ProgressFigures.h"
 #include "rules/RecordRules.h"
 #include "run/ConverterChoice.h"
@@ -24,7 +25,8 @@ ConversionResult ConvertLines(InputFile& input, OutputFile& output, RecordLayout
     const std::uint64_t size = input.Size();
     SinkFile<OutputFile> outputSink(output);
     BufferedWriter<ByteSink> writer = blocks.WriterTo<ByteSink>(outputSink);
-    SourceFile<InputFile> inputSource(input);
+    SourceFile<InputFile> inputFile(input);
+    StoppableSource inputSource(inputFile, progress);
     LineReader<ByteSource> reader = blocks.ReaderOf<ByteSource>(inputSource);
     ConvertLinesInAnsiCodePage(reader, writer, layout, progress);
     ConversionResult result;
@@ -34,7 +36,7 @@ ConversionResult ConvertLines(InputFile& input, OutputFile& output, RecordLayout
     // What follows an end mark is not converted, but counted all the same. Without an end mark the reader
     // has met the end of the file already.
     if (reader.StoppedAtEndMark())
-        blocks.ReadRest(input);
+        blocks.ReadRest(inputSource);
     writer.Flush();
     return result;
 }

@@ -84,10 +84,11 @@ private:
 // The file as the summary reads it. When only "looks converted" is asked and the record being read can no
 // longer look converted, the answer is known: the rest of the file is not read, which the reader takes for
 // the file's end. A report of one huge record is then read no further than the block that settles it.
+// Before each block the caller may stop the reading, as a run's (see StoppableSource).
 class SummaryInput {
 public:
-    SummaryInput(InputFile& file, const EncodedRecordLook& record, bool stopWhenSettled)
-        : file_(file), record_(record), stopWhenSettled_(stopWhenSettled)
+    SummaryInput(InputFile& file, const EncodedRecordLook& record, bool stopWhenSettled, ProgressSink& progress)
+        : file_(file), record_(record), stopWhenSettled_(stopWhenSettled), progress_(progress)
     {
     }
 
@@ -95,6 +96,7 @@ public:
     {
         if (stopWhenSettled_ && record_.CannotLookConverted())
             return 0;
+        progress_.StopIfAsked();
         return file_.Read(buffer, capacity);
     }
 
@@ -102,6 +104,7 @@ private:
     InputFile& file_;
     const EncodedRecordLook& record_;
     bool stopWhenSettled_;
+    ProgressSink& progress_;
 };
 
 }  // namespace
@@ -125,7 +128,7 @@ ReportSummary SummarizeOpenReport(InputFile& input, const NativeString& reportPa
     summary.layout = RecordLayoutFor(reportPath);
     const bool toFirstUnconverted = extent == SummaryExtent::UntilARecordIsNotConverted;
     const std::unique_ptr<EncodedRecordLook> look = RecordLookInAnsiCodePage(summary.layout);
-    SummaryInput source(input, *look, toFirstUnconverted);
+    SummaryInput source(input, *look, toFirstUnconverted, progress);
     LineReader<SummaryInput> reader = blocks.ReaderOf(source);
     SummarizedLines lines(*look, summary);
     const long long lineCount = ReadLinesWhile(reader, lines, progress, [&summary, toFirstUnconverted] {

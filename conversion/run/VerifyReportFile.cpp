@@ -4,6 +4,7 @@
 #include "platform/FileLayer.h"
 #include "base/InOutError.h"
 #include "pipeline/LineReader.h"
+#include "pipeline/StoppableSource.h"
 #include "base/ProgressFigures.h"
 #include "run/ConverterChoice.h"
 
@@ -36,7 +37,8 @@ ComparisonResult CompareWithConversion(ByteSource& original, std::uint64_t origi
     ConvertedFileComparison comparison(converted, RunBlocks::Size, extent);
     BufferedWriter<ByteSink> writer = blocks.WriterTo<ByteSink>(comparison);
     CountedSource counted(original);
-    LineReader<ByteSource> reader = blocks.ReaderOf<ByteSource>(counted);
+    StoppableSource stoppable(counted, progress);
+    LineReader<ByteSource> reader = blocks.ReaderOf<ByteSource>(stoppable);
     try {
         ConvertLinesInAnsiCodePage(reader, writer, layout, progress);
         writer.Flush();
@@ -46,7 +48,7 @@ ComparisonResult CompareWithConversion(ByteSource& original, std::uint64_t origi
     }
     // What follows an end mark is not converted, but counted all the same.
     if (reader.StoppedAtEndMark())
-        blocks.ReadRest(counted);
+        blocks.ReadRest(stoppable);
     if (counted.BytesRead() != originalSize)
         throw EInOutError(ReadBeyondEndCode);
     return comparison.Result();

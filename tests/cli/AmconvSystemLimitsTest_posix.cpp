@@ -83,6 +83,35 @@ TEST(Amconv, FileSizeLimitFailsOneFileAndTheBatchGoesOn)
     EXPECT_FALSE(FileExists(PathIn(folder, "large_OLD.AMB")));
 }
 
+// A file that never ends (/proc/self/pagemap: a regular file of size 0 that yields bytes without end) is
+// read no further than its size plus a block: --info and -n fail at once with "Read beyond end of file",
+// and -n leaves no file. Run with a liveness limit of 20 s, and a file size limit so that a -n that wrote
+// on could not fill the disk.
+TEST(Amconv, FileThatNeverEndsFailsAsReadBeyondItsEnd)
+{
+    TempFolder folder;
+    const std::string endless = "/proc/self/pagemap";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string failure;
+    } runs[] = {
+        {{"--info", endless}, "amconv: /proc/self/pagemap: Read beyond end of file.\n"},
+        {{"-n", endless, "out.AMB"}, "amconv: /proc/self/pagemap -> out.AMB: Read beyond end of file.\n"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.arguments.front());
+        std::vector<std::string> command = {"--signal=KILL", "20", "/usr/bin/prlimit", "--fsize=16777216",
+                                            AmconvProgram().native()};
+        command.insert(command.end(), run.arguments.begin(), run.arguments.end());
+
+        const ProgramResult result = RunProgram("/usr/bin/timeout", command, folder.Path());
+
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardError, run.failure);
+        EXPECT_FALSE(FileExists(PathIn(folder, "out.AMB")));
+    }
+}
+
 // On a file system with neither a rename that never replaces nor hard links, neither a conversion nor a
 // restore can move a name without risking another file: each refuses before anything changes, and says
 // which operation the file system lacks.

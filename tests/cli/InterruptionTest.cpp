@@ -11,8 +11,11 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -20,13 +23,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Starts amconv in `folder` with `arguments`. Its standard error goes to `errorFile`, its standard output to
-// `outputFile` (both outside the folder), or nowhere.
-pid_t StartAmconv(const std::vector<std::string>& arguments, const std::string& folder, const std::string& errorFile,
-                  const std::string& outputFile)
+// Starts amconv in `folder` with `arguments`, its standard output and error on the descriptors given.
+pid_t StartAmconvOn(const std::vector<std::string>& arguments, const std::string& folder, int output, int error)
 {
-    const int error = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const pid_t child = fork();
     if (child == 0) {
         if (error < 0 || output < 0 || chdir(folder.c_str()) != 0 || dup2(error, 2) < 0 || dup2(output, 1) < 0)
@@ -38,6 +37,17 @@ pid_t StartAmconv(const std::vector<std::string>& arguments, const std::string& 
         execv(AMCONV_PATH, argv.data());
         _exit(255);
     }
+    return child;
+}
+
+// Starts amconv in `folder` with `arguments`. Its standard error goes to `errorFile`, its standard output to
+// `outputFile` (both outside the folder), or nowhere.
+pid_t StartAmconv(const std::vector<std::string>& arguments, const std::string& folder, const std::string& errorFile,
+                  const std::string& outputFile)
+{
+    const int error = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t child = StartAmconvOn(arguments, folder, output, error);
     close(error);
     close(output);
     return child;
@@ -272,6 +282,170 @@ TEST(InterruptedBatch, FilesWaitingForTheirFlushAreFlushedAndReportedOrUndone)
     EXPECT_EQ(result.standardError, "amconv: C.AMB: " + lostWrite +
                                         " The original is back as C.AMB.\n"
                                         "amconv: Z.AMB: interrupted by SIGTERM. The original is back as Z.AMB.\n");
+}
+
+// A report of one line of about 3 MiB after its header: a dozen of the blocks a run reads.
+std::string OneLineReport()
+{
+    std::string report;
+    for (int line = 1; line <= 8; ++line)
+        report += "header " + std::to_string(line) + "\r\n";
+    return report + std::string(3u * 1024 * 1024, '7') + "\r\n";
+}
+
+// A signal that comes while one long line is read stops the run before its next block, in every mode that
+// reads a report: a report of one huge record does not keep a stopped run going to the line's end. The
+// stand-in sends SIGTERM as the named file's second block is read and fails any read of it after that.
+TEST(InterruptedLine, ASignalInsideOneLongLineStopsEveryModeBeforeTheNextBlock)
+{
+    const std::string report = OneLineReport();
+    const std::string converted = ReferenceConversion(report, RecordLayout::EndPadded);
+    const struct {
+        const char* mode;
+        std::vector<std::string> arguments;
+        bool converted;  // R.AMB holds the conversion and R_OLD.AMB the report; otherwise R.AMB is the report
+        const char* signalledFile;
+        std::string stoppedLine;  // a run that read on would name an I/O error instead
+    } runs[] = {
+        {"in place", {"R.AMB"}, false, "R_OLD.AMB", "R.AMB: interrupted by SIGTERM. The original is back as R.AMB."},
+        {"-n", {"-n", "R.AMB", "N.AMB"}, false, "R.AMB", "R.AMB -> N.AMB: interrupted by SIGTERM."},
+        {"--info", {"--info", "R.AMB"}, false, "R.AMB", "R.AMB: interrupted by SIGTERM."},
+        {"--verify", {"--verify", "R.AMB"}, true, "R_OLD.AMB", "R_OLD.AMB -> R.AMB: interrupted by SIGTERM."},
+        {"--restore", {"--restore", "R.AMB"}, true, "R_OLD.AMB", "R_OLD.AMB -> R.AMB: interrupted by SIGTERM."},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.mode);
+        Workspace space;
+        WriteBytes(space.report, run.converted ? converted : report);
+        if (run.converted)
+            WriteBytes(space.backup, report);
+        const std::vector<std::string> before = FolderContents(space.reports);
+
+        setenv("LD_PRELOAD", SIGNAL_AT_READ_PATH, 1);
+        setenv("JAROKONV_TEST_SIGNAL_AT_READ", (std::string(run.signalledFile) + ":2").c_str(), 1);
+        const pid_t child = StartAmconv(run.arguments, space.reports, space.errorFile, space.outputFile);
+        unsetenv("JAROKONV_TEST_SIGNAL_AT_READ");
+        unsetenv("LD_PRELOAD");
+        const ProgramResult result = WaitForAmconv(child, space.errorFile, space.outputFile);
+
+        EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+        EXPECT_EQ(result.standardError, "amconv: " + run.stoppedLine + "\n");
+        EXPECT_EQ(FolderContents(space.reports), before);
+        EXPECT_TRUE(ReadBytes(space.report) == (run.converted ? converted : report)) << "R.AMB is not as it was";
+        if (run.converted)
+            EXPECT_TRUE(ReadBytes(space.backup) == report) << "R_OLD.AMB is not as it was";
+    }
+}
+
+// Waits for amconv to end, at most `limit`; one that is still running then is killed, and its exit status is
+// 128 + SIGKILL. A liveness limit, not a measure of speed.
+ProgramResult WaitForAmconvAtMost(pid_t child, Clock::duration limit, const std::string& errorFile,
+                                  const std::string& outputFile)
+{
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+        siginfo_t ended = {};
+        if (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0 ||
+            Clock::now() - start >= limit)
+            break;
+        usleep(10000);
+    }
+    kill(child, SIGKILL);  // nothing, once it has ended by itself
+    return WaitForAmconv(child, errorFile, outputFile);
+}
+
+// Waits until `path` exists, at most a few seconds: the signal then comes late in the run, but comes anyway.
+void WaitForFile(const std::string& path)
+{
+    const Clock::time_point start = Clock::now();
+    while (!FileExists(path) && Clock::now() - start < std::chrono::seconds(5))
+        usleep(1000);
+}
+
+// Waits until amconv sleeps (waits for something outside it, here only for a reader), at most a few seconds.
+void WaitUntilAsleep(pid_t child)
+{
+    const std::string statusFile = "/proc/" + std::to_string(child) + "/stat";
+    const auto isAsleep = [&] {
+        std::ifstream status(statusFile);
+        std::string line;
+        std::getline(status, line);
+        const std::size_t afterName = line.rfind(") ");
+        return afterName != std::string::npos && line.compare(afterName + 2, 1, "S") == 0;
+    };
+    const Clock::time_point start = Clock::now();
+    while (!isAsleep() && Clock::now() - start < std::chrono::seconds(10))
+        usleep(1000);
+}
+
+// Standard output a pipe that nobody reads and that is full already (`amconv --json ... | sleep 20`): a
+// signal that comes while amconv waits to write ends the run all the same, the lines it cannot write lost
+// (with --json the interruption's own too), and no line claims that every file is still processed. Each
+// file is left whole: converted with its backup, or untouched.
+TEST(InterruptedOutput, ASignalEndsARunWhoseOutputPipeNobodyReads)
+{
+    Workspace space;
+    const std::string report = OneLineReport();
+    for (const char* name : {"A.AMB", "B.AMB"})
+        WriteBytes(space.reports + "/" + name, report);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+    ASSERT_EQ(fcntl(pipeEnds[1], F_SETFL, O_NONBLOCK), 0);
+    const std::string filler(4096, 'x');
+    while (write(pipeEnds[1], filler.data(), filler.size()) > 0) {
+    }
+    ASSERT_EQ(fcntl(pipeEnds[1], F_SETFL, 0), 0);
+    const int error = open(space.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+
+    const pid_t child = StartAmconvOn({"--json", "A.AMB", "B.AMB"}, space.reports, pipeEnds[1], error);
+    close(error);
+    close(pipeEnds[1]);
+    WaitForFile(space.reports + "/B_OLD.AMB");
+    WaitUntilAsleep(child);
+    kill(child, SIGTERM);
+    const ProgramResult result = WaitForAmconvAtMost(child, std::chrono::seconds(20), space.errorFile, "/dev/null");
+    close(pipeEnds[0]);
+
+    EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+    EXPECT_EQ(result.standardError, "");
+    const std::string converted = ReferenceConversion(report, RecordLayout::EndPadded);
+    for (const std::string name : {"A", "B"}) {
+        const std::string backup = space.reports + "/" + name + "_OLD.AMB";
+        const bool isConverted = FileExists(backup);
+        EXPECT_TRUE(ReadBytes(space.reports + "/" + name + ".AMB") == (isConverted ? converted : report)) << name;
+        if (isConverted)
+            EXPECT_TRUE(ReadBytes(backup) == report) << name;
+    }
+}
+
+// Standard error a terminal stopped with Ctrl+S, where the progress bar is drawn: the first redraw waits
+// right after the rename. A signal then undoes the run and ends it.
+TEST(InterruptedOutput, ASignalUndoesARunWhoseProgressWaitsForAStoppedTerminal)
+{
+    Workspace space;
+    const std::string report = OneLineReport();
+    WriteBytes(space.report, report);
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const int screen = open(ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(screen, 0);
+    ASSERT_EQ(tcflow(screen, TCOOFF), 0);
+    const int output = open(space.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+
+    const pid_t child = StartAmconvOn({"R.AMB"}, space.reports, output, screen);
+    close(output);
+    WaitForFile(space.backup);
+    kill(child, SIGTERM);
+    const ProgramResult result = WaitForAmconvAtMost(child, std::chrono::seconds(20), "/dev/null", space.outputFile);
+    close(screen);
+    close(terminal);
+
+    EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+    EXPECT_TRUE(ReadBytes(space.report) == report) << "the original is not back as it was";
+    EXPECT_FALSE(FileExists(space.backup));
+    EXPECT_EQ(FolderContents(space.reports).size(), 1u);
 }
 
 }  // namespace
