@@ -132,7 +132,7 @@ void RefuseStoppedRunByName(const NativeString& path)
             return;
         }
     }
-    if (NamesHoldOneFile(state.reportPath, state.backupPath)) {
+    if (NamesHoldOneFile(state.backupPath, state.reportPath)) {  // the backup first: mostly there is none
         state.kind = StoppedRun::Kind::OneFile;
         throw StoppedRunError(state);
     }
