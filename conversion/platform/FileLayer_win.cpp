@@ -282,11 +282,11 @@ std::unique_ptr<Handle> CreateOutput(const NativeString& path, bool& deletable)
 OutputFile::OutputFile(const NativeString& path, const InputFile&, NewFileOwner, NewFileName naming)
     : impl_(std::make_unique<Impl>())
 {
-    if (naming == NewFileName::TemporaryUntilPlaced) {
+    // A name that is taken (a file, a folder, a device such as \\.\NUL) is refused by the creation under
+    // it below, as without a temporary name.
+    if (naming == NewFileName::TemporaryUntilPlaced && !NameIsTaken(path)) {
         RefuseNameWindowsChanges(path);
         RefuseDeviceName(path);
-        if (NameIsTaken(path))
-            throw TellingAFolder(EInOutError(FileExistsCode, path), path);
         const std::size_t separator = LastSeparator(path);
         const NativeString folder = separator == NativeString::npos ? NativeString() : path.substr(0, separator + 1);
         for (unsigned attempt = 0; attempt < 100; ++attempt) {
