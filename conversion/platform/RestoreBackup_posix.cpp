@@ -219,20 +219,20 @@ private:
 // After the removal of a name that was seen to hold the converted file: proves through the two open files
 // that the removal took the converted file and left the original. Another program may have put the
 // original under that name in the moment between the look and the removal; the original, should it have
-// lost its last name so, is written back from the file this run still holds, under the backup's name (or a
-// new name when that is taken), and the restore fails with 32, naming where the original is.
-void ProveRemoval(int folder, const HeldFile& converted, const HeldFile& original, const NativeString& backupPath)
+// lost its last name so, is written back from the file this run still holds, under the name it was opened
+// by, `originalPath` (or a new name when that is taken), and the restore fails with 32, naming where the
+// original is.
+void ProveRemoval(int folder, const HeldFile& converted, const HeldFile& original, const NativeString& originalPath)
 {
     if (converted.LostItsName(folder) && !original.LostAName())
         return;
-    const std::size_t separator = LastSeparator(backupPath);
-    const NativeString folderPart =
-        separator == NativeString::npos ? NativeString() : backupPath.substr(0, separator + 1);
-    const std::string backupName = NameAfterLastSeparator(backupPath);
-    EInOutError failure(SharingViolationCode, backupPath);
+    EInOutError failure(SharingViolationCode, originalPath);
     if (original.Nameless()) {
-        if (original.WriteCopy(folder, backupName)) {
-            failure.SetOriginalKeptAs(backupPath);
+        const std::size_t separator = LastSeparator(originalPath);
+        const NativeString folderPart =
+            separator == NativeString::npos ? NativeString() : originalPath.substr(0, separator + 1);
+        if (original.WriteCopy(folder, original.Name())) {
+            failure.SetOriginalKeptAs(originalPath);
         } else {
             for (unsigned attempt = 0; attempt < 100; ++attempt) {
                 char name[40];
@@ -343,10 +343,12 @@ void RestoreWithoutSwap(int folder, const HeldFile& converted, const HeldFile& o
 }
 
 // With the original under the report's name and its conversion under the backup's: removes the conversion,
-// only while each name is seen to hold the very file compared, unchanged since, and proves the removal.
-// Returns false, with errno set, when it removed nothing: 0 when the names no longer hold what was compared.
+// only while each name is seen to hold the very file compared, unchanged since, and proves the removal
+// (`originalPath`: the path the original was opened by). Returns false, with errno set, when it removed
+// nothing: 0 when the names no longer hold what was compared.
 bool RemoveConversionAtBackupName(int folder, const HeldFile& conversion, const HeldFile& original,
-                                  const std::string& reportName, const NativeString& backupPath)
+                                  const std::string& reportName, const NativeString& backupPath,
+                                  const NativeString& originalPath)
 {
     const std::string backupName = NameAfterLastSeparator(backupPath);
     const bool asCompared = original.IsNamed(folder, reportName) && conversion.IsNamed(folder, backupName) &&
@@ -357,7 +359,7 @@ bool RemoveConversionAtBackupName(int folder, const HeldFile& conversion, const 
     }
     if (unlinkat(folder, backupName.c_str(), 0) != 0)
         return false;
-    ProveRemoval(folder, conversion, original, backupPath);
+    ProveRemoval(folder, conversion, original, originalPath);
     return true;
 }
 
@@ -395,7 +397,7 @@ ComparisonResult RestoreBackup(const NativeString& reportPath, const NativeStrin
             return result;
         if (!converted.Unchanged(true) || !original.Unchanged(true))
             throw EInOutError(SharingViolationCode, reportPath);
-        if (!RemoveConversionAtBackupName(folder.Get(), original, converted, converted.Name(), backupPath))
+        if (!RemoveConversionAtBackupName(folder.Get(), original, converted, converted.Name(), backupPath, reportPath))
             throw errno == 0 ? EInOutError(SharingViolationCode, reportPath) : SystemError(errno, reportPath);
         FlushRestored(converted, folder, reportPath);
         return otherWay;
@@ -414,7 +416,7 @@ ComparisonResult RestoreBackup(const NativeString& reportPath, const NativeStrin
     }
     // Between the comparison and the swap is a moment no look can close: look again, and swap back when
     // another program acted in it, so that each name again holds what it held.
-    if (RemoveConversionAtBackupName(folder.Get(), converted, original, converted.Name(), backupPath)) {
+    if (RemoveConversionAtBackupName(folder.Get(), converted, original, converted.Name(), backupPath, backupPath)) {
         FlushRestored(original, folder, reportPath);
         return result;
     }
