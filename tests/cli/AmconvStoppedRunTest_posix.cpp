@@ -21,6 +21,7 @@ struct StoppedStep {
     const char* killAfter;  // JAROKONV_TEST_KILL_AFTER
     bool noSafeRename;      // a file system without RENAME_NOREPLACE and RENAME_EXCHANGE, as FUSE
     const char* named;      // what --info and a re-run say of R.AMB, after "amconv: R\.AMB: " (a pattern)
+    const char* jsonKey;    // --json's "stopped_run" for it
 };
 
 const char* const Swapped =
@@ -40,15 +41,15 @@ const std::vector<std::string> Convert = {"R.AMB"};
 // Where the file system cannot swap, a restore moves the converted file aside (link, then the old name moved
 // aside and removed), renames the backup back (the same three steps) and removes the file aside.
 const StoppedStep StoppedSteps[] = {
-    {"a restore between its swap and its removal", Restore, true, "renameat2:1", false, Swapped},
-    {"a conversion's rename between its link and its unlink", Convert, false, "linkat:1", true, OneFile},
-    {"a conversion's rename with its old name moved aside", Convert, false, "renameat:1", true, Missing},
-    {"a restore with the converted file linked aside", Restore, true, "linkat:1", true, Leftover},
-    {"a restore with the report's name moved aside", Restore, true, "renameat:1", true, Missing},
-    {"a restore with the report's name removed", Restore, true, "unlinkat:1", true, Missing},
-    {"a restore with the backup linked back", Restore, true, "linkat:2", true, OneFile},
-    {"a restore with the backup's name moved aside", Restore, true, "renameat:2", true, Leftover},
-    {"a restore with the backup's old name removed", Restore, true, "unlinkat:2", true, Leftover},
+    {"a restore between its swap and its removal", Restore, true, "renameat2:1", false, Swapped, "swapped"},
+    {"a conversion's rename between its link and its unlink", Convert, false, "linkat:1", true, OneFile, "one-file-under-both-names"},
+    {"a conversion's rename with its old name moved aside", Convert, false, "renameat:1", true, Missing, "report-missing"},
+    {"a restore with the converted file linked aside", Restore, true, "linkat:1", true, Leftover, "leftover"},
+    {"a restore with the report's name moved aside", Restore, true, "renameat:1", true, Missing, "report-missing"},
+    {"a restore with the report's name removed", Restore, true, "unlinkat:1", true, Missing, "report-missing"},
+    {"a restore with the backup linked back", Restore, true, "linkat:2", true, OneFile, "one-file-under-both-names"},
+    {"a restore with the backup's name moved aside", Restore, true, "renameat:2", true, Leftover, "leftover"},
+    {"a restore with the backup's old name removed", Restore, true, "unlinkat:2", true, Leftover, "leftover"},
 };
 
 // The files of the folder, but for the captures of amconv's output.
@@ -88,6 +89,10 @@ TEST(AmconvStoppedRun, EachStateIsNamedByInfoAndARerunAndMendedByRestore)
         const ProgramResult info = RunAmconv({"--info", "R.AMB"}, folder);
         EXPECT_EQ(info.exitStatus, 1);
         EXPECT_TRUE(std::regex_match(info.standardError, line)) << info.standardError;
+        const ProgramResult json = RunAmconv({"--info", "--json", "R.AMB"}, folder);
+        EXPECT_NE(json.standardOutput.find(std::string("\"stopped_run\":\"") + step.jsonKey + "\",\"restore\":\"R.AMB\""),
+                  std::string::npos)
+            << json.standardOutput;
         const ProgramResult rerun = RunAmconv({"R.AMB"}, folder);
         EXPECT_EQ(rerun.exitStatus, 1);
         EXPECT_TRUE(std::regex_match(rerun.standardError, line)) << rerun.standardError;
