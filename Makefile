@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 PACKAGES := cmake make g++ googletest python3 gawk time util-linux \
             g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 \
             wine wine64 xvfb imagemagick fonts-wine locales clang libclang-rt-14-dev \
-            dpkg-dev man-db groff-base unzip lintian acl fuse2fs xfsprogs e2fsprogs bindfs
+            dpkg-dev man-db groff-base unzip lintian acl fuse2fs xfsprogs e2fsprogs bindfs ntfs-3g
 FUZZ_SECONDS ?= 60
 
 .PHONY: all deps build linux win32 win64 fuzz-build fuzz i386-wine test run bench dist deb clean

@@ -112,6 +112,8 @@ void BatchReport::Failed(const FileTask& task, const FileFailure& failure)
                 .AddText("restore", PrintableName(stopped.reportPath));
             if (stopped.kind == StoppedRun::Kind::Incomplete)
                 fields.AddNumber("ends_at", stopped.endsAt).AddNumber("conversion_size", stopped.conversionSize);
+            if (!stopped.leftoverPath.empty())
+                fields.AddText("leftover", PrintableName(stopped.leftoverPath));
         }
         WriteJson(&task, OutcomeKey(Outcome::Failed), fields);
         return;

@@ -69,6 +69,10 @@ std::optional<SkipReason> ReasonToSkipByContent(InputFile& report, const NativeS
             return SkipReason::ConvertedAlready;
         if (check.incomplete)
             throw StoppedRunError(IncompleteConversion(reportPath, check));
+        report.Rewind();
+        const ComparisonResult otherWay = CompareBackupWithReportsConversion(report, reportPath, progress, blocks);
+        if (otherWay.matches || otherWay.incomplete)
+            throw StoppedRunError(SwappedPair(reportPath));
         return std::nullopt;  // the conversion fails on the backup's name (183), which says what to check
     }
     // Without a backup only the report itself can tell.

@@ -5,13 +5,49 @@
 #include "Messages.h"
 #include "platform/FileLayer.h"
 #include "rules/RecordRules.h"
+#include "base/PathSeparators.h"
+#include "run/RestoreReportFile.h"
 #include "run/VerifyReportFile.h"
 
+#include <map>
 #include <string>
 
 namespace {
 
 NativeString Number(std::uint64_t number) { return FromUtf8(std::to_string(number)); }
+
+// A state of the report at reportPath, named by that path.
+StoppedRun StateOfReport(StoppedRun::Kind kind, const NativeString& reportPath)
+{
+    StoppedRun state;
+    state.kind = kind;
+    state.reportPath = reportPath;
+    state.backupPath = BackupFileName(reportPath);
+    state.shownPath = reportPath;
+    return state;
+}
+
+// The names of the files of a run's own in the folder of `path`; each folder is listed once, as a batch
+// names the files of a folder one after the other.
+const std::vector<NativeString>& LeftoverNamesCached(const NativeString& path)
+{
+    static std::map<NativeString, std::vector<NativeString>> byFolder;
+    const NativeString folder = path.substr(0, path.size() - NameAfterLastSeparator(path).size());
+    auto found = byFolder.find(folder);
+    if (found == byFolder.end())
+        found = byFolder.emplace(folder, LeftoverNamesBeside(path)).first;
+    return found->second;
+}
+
+void RefuseLeftovers(StoppedRun state)
+{
+    const std::vector<NativeString> leftovers = LeftoversOf(state.reportPath, LeftoverNamesCached(state.reportPath));
+    if (leftovers.empty())
+        return;
+    state.kind = StoppedRun::Kind::Leftover;
+    state.leftoverPath = leftovers.front();
+    throw StoppedRunError(state);
+}
 
 }  // namespace
 
@@ -29,6 +65,16 @@ NativeString StoppedRunText(const StoppedRun& state)
         return Text(MessageId::ReportMissing, {{"file", report}, {"backup", backup}});
     case StoppedRun::Kind::LoneBackup:
         return Text(MessageId::BackupWithoutReport, {{"file", report}});
+    case StoppedRun::Kind::Swapped:
+        return Text(MessageId::SwappedPair, {{"file", report}, {"backup", backup}});
+    case StoppedRun::Kind::OneFile: {
+        const NativeString& other = state.shownPath == state.backupPath ? state.reportPath : state.backupPath;
+        return Text(MessageId::OneFileUnderBothNames, {{"file", report}, {"other", PrintableName(other)}});
+    }
+    case StoppedRun::Kind::Leftover:
+        return Text(MessageId::LeftoverBeside, {{"file", report}, {"leftover", PrintableName(state.leftoverPath)}});
+    case StoppedRun::Kind::LeftoverKept:
+        return Text(MessageId::LeftoverKept, {{"file", report}, {"leftover", PrintableName(state.leftoverPath)}});
     case StoppedRun::Kind::Incomplete:
         break;
     }
@@ -38,10 +84,7 @@ NativeString StoppedRunText(const StoppedRun& state)
 
 StoppedRun IncompleteConversion(const NativeString& reportPath, const ComparisonResult& check)
 {
-    StoppedRun state;
-    state.kind = StoppedRun::Kind::Incomplete;
-    state.reportPath = reportPath;
-    state.backupPath = BackupFileName(reportPath);
+    StoppedRun state = StateOfReport(StoppedRun::Kind::Incomplete, reportPath);
     state.endsAt = check.firstDifference;
     state.conversionSize = check.conversionSize;
     return state;
@@ -54,6 +97,14 @@ const char* StoppedRunKey(StoppedRun::Kind kind)
         return "report-missing";
     case StoppedRun::Kind::LoneBackup:
         return "backup-without-report";
+    case StoppedRun::Kind::Swapped:
+        return "swapped";
+    case StoppedRun::Kind::OneFile:
+        return "one-file-under-both-names";
+    case StoppedRun::Kind::Leftover:
+        return "leftover";
+    case StoppedRun::Kind::LeftoverKept:
+        return "leftover-kept";
     case StoppedRun::Kind::Incomplete:
         break;
     }
@@ -63,21 +114,41 @@ const char* StoppedRunKey(StoppedRun::Kind kind)
 void RefuseStoppedRunByName(const NativeString& path)
 {
     StoppedRun state;
+    state.shownPath = path;
     if (IsBackupFileName(path)) {
         state.kind = StoppedRun::Kind::LoneBackup;
         state.reportPath = ReportFileNameOf(path);
         state.backupPath = path;
         if (!NameIsTaken(state.reportPath))
             throw StoppedRunError(state);
-        return;
-    }
-    if (!NameIsTaken(path)) {
+    } else {
         state.kind = StoppedRun::Kind::ReportMissing;
         state.reportPath = path;
         state.backupPath = BackupFileName(path);
-        if (NameIsTaken(state.backupPath))
-            throw StoppedRunError(state);
+        if (!NameIsTaken(path)) {
+            if (NameIsTaken(state.backupPath))
+                throw StoppedRunError(state);
+            RefuseLeftovers(state);
+            return;
+        }
     }
+    if (NamesHoldOneFile(state.backupPath, state.reportPath)) {  // the backup first: mostly there is none
+        state.kind = StoppedRun::Kind::OneFile;
+        throw StoppedRunError(state);
+    }
+    RefuseLeftovers(state);
+}
+
+StoppedRun LeftoverKept(const NativeString& reportPath, const NativeString& leftoverPath)
+{
+    StoppedRun state = StateOfReport(StoppedRun::Kind::LeftoverKept, reportPath);
+    state.leftoverPath = leftoverPath;
+    return state;
+}
+
+StoppedRun SwappedPair(const NativeString& reportPath)
+{
+    return StateOfReport(StoppedRun::Kind::Swapped, reportPath);
 }
 
 void RefuseStoppedRun(const NativeString& path, bool compareWithBackup, ProgressSink& progress, RunBlocks& blocks)
@@ -88,4 +159,6 @@ void RefuseStoppedRun(const NativeString& path, bool compareWithBackup, Progress
     const BackupComparison comparison = CompareWithBackup(path, progress, blocks);
     if (comparison.state == BackupState::Incomplete)
         throw StoppedRunError(IncompleteConversion(path, comparison.result));
+    if (comparison.state == BackupState::Swapped)
+        throw StoppedRunError(SwappedPair(path));
 }

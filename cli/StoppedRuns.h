@@ -9,18 +9,25 @@
 #include <cstdint>
 #include <stdexcept>
 
-// What a conversion in place leaves when it is stopped where it cannot undo itself (a power cut, kill -9):
-// a backup without its report, or a report that is an exact beginning of its backup's conversion. amconv
-// names both and fails for them, never skips them; --restore mends both.
+// What a conversion in place, or a restore, leaves when it is stopped where it cannot undo itself (a power
+// cut, kill -9): a backup without its report, a report that is an exact beginning of its backup's
+// conversion, the two files each under the other's name, or one file under both names. amconv names each
+// and fails for it, never skips it; --restore mends each.
 struct StoppedRun {
     enum class Kind {
         ReportMissing,  // a report name whose backup is there, the report itself gone
         LoneBackup,     // a backup name whose report is gone
         Incomplete,     // a report that is an exact beginning of its backup's conversion
+        Swapped,        // the original under the report's name, its conversion (or a beginning) under the backup's
+        OneFile,        // the report and its backup are one file (a rename by link and unlink, stopped between)
+        Leftover,       // a file of a run's own left beside the report (see rules/LeftoverNames.h)
+        LeftoverKept,   // such a file that --restore left, as not every byte of it is in the report
     };
     Kind kind = Kind::Incomplete;
     NativeString reportPath;  // what `amconv --restore` takes
     NativeString backupPath;
+    NativeString shownPath;     // OneFile: the name given, whose other name the line gives
+    NativeString leftoverPath;  // Leftover, LeftoverKept: the file left
     std::uint64_t endsAt = 0;          // Incomplete: where the report ends, counted from 0
     std::uint64_t conversionSize = 0;  // Incomplete: the size the whole conversion has
 };
@@ -42,15 +49,24 @@ NativeString StoppedRunText(const StoppedRun& state);
 // The state an incomplete conversion of `reportPath` is in.
 StoppedRun IncompleteConversion(const NativeString& reportPath, const ComparisonResult& check);
 
-// The name --json gives the state ("incomplete-conversion", "report-missing", "backup-without-report").
+// The state of a pair whose original is under the report's name and its conversion under the backup's.
+StoppedRun SwappedPair(const NativeString& reportPath);
+
+// The state of a file of a run's own beside reportPath that --restore left, not every byte of it being in
+// the report.
+StoppedRun LeftoverKept(const NativeString& reportPath, const NativeString& leftoverPath);
+
+// The name --json gives the state ("incomplete-conversion", "report-missing", "backup-without-report",
+// "swapped", "one-file-under-both-names", "leftover", "leftover-kept").
 const char* StoppedRunKey(StoppedRun::Kind kind);
 
-// Fails (StoppedRunError) when `path` is one name of a pair a stopped run left without its report: a backup
-// name whose report is missing, or a missing report whose backup is there. Reads no file.
+// Fails (StoppedRunError) when `path` is one name of a pair a stopped run left without its report (a backup
+// name whose report is missing, or a missing report whose backup is there), or of one file under both names,
+// or has a file of a run's own left beside it. Reads no file; lists each folder once.
 void RefuseStoppedRunByName(const NativeString& path);
 
 // The same, and with `compareWithBackup`, a report is also compared with the conversion of its backup, and
-// an incomplete conversion fails the same way.
+// an incomplete conversion, or a pair each under the other's name, fails the same way.
 void RefuseStoppedRun(const NativeString& path, bool compareWithBackup, ProgressSink& progress, RunBlocks& blocks);
 
 #endif

@@ -182,10 +182,17 @@ std::vector<FileTask> RestoreTasks(const std::vector<NativeString>& names, bool 
         const NativeString given = loneBackup ? ReportFileNameOf(name) : name;
         return CheckTask(given, [given, followLinks, &blocks](ProgressSink& progress) {
             const NativeString path = PathToPutBack(given, followLinks);
-            const ComparisonResult check = RestoreReportFile(path, progress, blocks);
+            // Without a backup only what a stopped run left beside the report may be left to mend.
+            const bool onlyLeftovers =
+                !NameIsTaken(BackupFileName(path)) && !LeftoversOf(path, LeftoverNamesBeside(path)).empty();
+            const ComparisonResult check = onlyLeftovers ? ComparisonResult() : RestoreReportFile(path, progress, blocks);
             const NativeString file = PrintableName(path);
-            if (check.matches || check.incomplete)
+            if (check.matches || check.incomplete) {
+                const std::vector<NativeString> kept = RemoveLeftovers(path, progress, blocks);
+                if (!kept.empty())
+                    throw StoppedRunError(LeftoverKept(path, kept.front()));
                 return TaskOutcome(Outcome::Restored, Text(MessageId::Restored, {{"file", file}}));
+            }
             TaskOutcome outcome(Outcome::NotRestored,
                                 Text(MessageId::NotRestored, {{"file", file},
                                                               {"backup", PrintableName(BackupFileName(path))},

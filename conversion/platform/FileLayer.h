@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The few file operations a run needs, with the same meaning on Windows and POSIX. Every failure throws
 // EInOutError with a Windows error code named in base/ErrorCodes.h (POSIX errno values are mapped), or one
@@ -23,6 +24,16 @@ void CheckPathLength(const NativeString& path);
 // Whether anything (a file, a folder, a link, even a broken one) has this name. For choosing what to do and
 // what to say, never for safety: every operation that acts on a file checks again on the file itself.
 bool NameIsTaken(const NativeString& path);
+
+// Whether the two names are one regular file (hard links), as a rename by link and unlink that was stopped
+// between its two steps leaves it. For choosing what to say: a restore looks again at what it opens. On
+// Windows, where a rename never makes a second name, always false: hard links a user made there are
+// refused by --restore as such.
+bool NamesHoldOneFile(const NativeString& one, const NativeString& other);
+
+// The names in the folder of `path` (its last part left out) that a run gives the files of its own there
+// (see rules/LeftoverNames.h), as a stopped run leaves them. Empty where the folder cannot be listed.
+std::vector<NativeString> LeftoverNamesBeside(const NativeString& path);
 
 // How many files this process may hold open at once (on POSIX its descriptor limit; on Windows no limit
 // a run could meet). A batch that holds files open keeps well below it.
@@ -127,9 +138,16 @@ enum class NewFileOwner { Original, OriginalWherePossible, Runner };
 // folder); on Windows its folder's security, as every new file there gets. A path in the original's folder is reached
 // through the folder the original was opened in. Others may read it while it is open, but not write, rename or delete
 // it. Writes go straight to the system: buffering is the caller's.
+// Where a new file is written: under its own name from the start, or under a name of the run's own in the
+// same folder (see rules/LeftoverNames.h) until MoveIntoPlace gives it its own, so that a run stopped
+// where it cannot clean up (kill -9, a power cut) never leaves a cut-off file under the name asked for.
+enum class NewFileName { Own, TemporaryUntilPlaced };
+
 class OutputFile {
 public:
-    OutputFile(const NativeString& path, const InputFile& original, NewFileOwner owner);
+    // With TemporaryUntilPlaced, a name that is taken already fails as it would without (FileExistsCode).
+    OutputFile(const NativeString& path, const InputFile& original, NewFileOwner owner,
+               NewFileName naming = NewFileName::Own);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -149,6 +167,9 @@ public:
     // Puts the entries of the file's folder on stable storage: its own name, and a rename the run made in
     // that folder before (POSIX; on Windows the file's Flush takes its name along).
     void FlushFolder();
+    // Gives a file written under a temporary name its own, never over a file that took it meanwhile
+    // (FileExistsCode; the file stays under its temporary name, for Discard); nothing for a file under its own.
+    void MoveIntoPlace();
     // Whether both files' names are in one folder, so that one FlushFolder does for both.
     bool InSameFolderAs(const OutputFile& other) const;
     void Close();

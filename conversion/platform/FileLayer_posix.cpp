@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <climits>  // PATH_MAX
 #include <cstdlib>  // realpath
+#include <dirent.h>
 #include <fcntl.h>  // sync_file_range
 #include <memory>
 #include <mutex>
@@ -238,6 +239,26 @@ bool NameIsTaken(const NativeString& path)
     return lstat(path.c_str(), &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
+bool NamesHoldOneFile(const NativeString& one, const NativeString& other)
+{
+    struct stat first, second;
+    return lstat(one.c_str(), &first) == 0 && lstat(other.c_str(), &second) == 0 && S_ISREG(first.st_mode) &&
+           SameFile(first, second);
+}
+
+std::vector<NativeString> LeftoverNamesBeside(const NativeString& path)
+{
+    std::vector<NativeString> found;
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(FolderPart(path).c_str()), closedir);
+    if (!folder)
+        return found;
+    while (const dirent* entry = readdir(folder.get())) {
+        if (LeftoverOwner(entry->d_name))
+            found.push_back(entry->d_name);
+    }
+    return found;
+}
+
 std::size_t OpenFilesAllowed()
 {
     struct rlimit limit;
@@ -431,6 +452,7 @@ void InputFile::FlushFolder() { FlushFolderOf(impl_->place, *impl_->file); }
 
 struct OutputFile::Impl {
     Place place;
+    std::string ownName;  // the name it takes once in place, when it is written under a temporary one
     std::unique_ptr<Descriptor> file;
     struct stat status;
     off_t written = 0;
@@ -463,10 +485,19 @@ const off_t WriteOutPiece = 8 << 20;
 }  // namespace
 
 // A failure after the file was created closes it on the way out (impl_ goes with the constructor).
-OutputFile::OutputFile(const NativeString& path, const InputFile& original, NewFileOwner owner)
+OutputFile::OutputFile(const NativeString& path, const InputFile& original, NewFileOwner owner, NewFileName naming)
     : impl_(std::make_unique<Impl>())
 {
     impl_->place = PlaceOf(path, &original.impl_->place);
+    if (naming == NewFileName::TemporaryUntilPlaced) {
+        struct stat taken;
+        if (fstatat(impl_->place.folder->Get(), impl_->place.name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+            throw TellingAFolder(EInOutError(FileExistsCode, path), impl_->place);
+        impl_->ownName = impl_->place.name;
+        impl_->place.name = FreeLeftoverName(impl_->place.folder->Get(), impl_->ownName, LeftoverKind::Written);
+        if (impl_->place.name.empty())
+            throw EInOutError(FileExistsCode, path);
+    }
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
     // The runner's own file gets the original's bits as the umask allows, as any new file of the runner's;
     // one that stands for the original starts private and is given the original's access below.
@@ -523,6 +554,24 @@ void OutputFile::WriteOut() { WriteOutFile(*impl_->file); }
 void OutputFile::Flush() { FlushFile(*impl_->file); }
 
 void OutputFile::FlushFolder() { FlushFolderOf(impl_->place, *impl_->file); }
+
+void OutputFile::MoveIntoPlace()
+{
+    if (impl_->ownName.empty())
+        return;
+    Place own = impl_->place;
+    own.name = impl_->ownName;
+    try {
+        MoveNoReplace(impl_->place, own, impl_->file->Path());
+    } catch (const EInOutError& failure) {
+        // A file that took the name meanwhile is a new file's name taken, as at its creation.
+        if (failure.Code() == AlreadyExistsCode)
+            throw TellingAFolder(EInOutError(FileExistsCode, impl_->file->Path()), own);
+        throw;
+    }
+    impl_->place.name = impl_->ownName;
+    impl_->ownName.clear();
+}
 
 bool OutputFile::InSameFolderAs(const OutputFile& other) const
 {

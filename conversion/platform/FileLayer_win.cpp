@@ -10,6 +10,7 @@
 #include "platform/FlushWatcher.h"
 #include "platform/WindowsFileHelpers.h"
 #include "platform/WindowsFileLocation.h"
+#include "rules/LeftoverNames.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +62,25 @@ bool NameIsTaken(const NativeString& path)
         return true;
     const DWORD error = GetLastError();
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+bool NamesHoldOneFile(const NativeString&, const NativeString&) { return false; }
+
+std::vector<NativeString> LeftoverNamesBeside(const NativeString& path)
+{
+    std::vector<NativeString> found;
+    const std::size_t separator = LastSeparator(path);
+    const NativeString folderPart = separator == NativeString::npos ? NativeString() : path.substr(0, separator + 1);
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW((folderPart + L"~JK*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return found;
+    do {
+        if (LeftoverOwner(entry.cFileName))
+            found.push_back(entry.cFileName);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return found;
 }
 
 bool NameIsSymbolicLink(const NativeString& path)
@@ -211,6 +231,7 @@ void InputFile::FlushFolder() {}
 struct OutputFile::Impl {
     std::unique_ptr<Handle> file;
     bool deletable = false;  // opened with the right to delete it: a failed run can remove it
+    NativeString ownPath;    // the path it takes once in place, when it is written under a temporary name
 };
 
 namespace {
@@ -248,9 +269,38 @@ std::unique_ptr<Handle> CreateOutput(const NativeString& path, bool& deletable)
 }  // namespace
 
 // The new file takes its folder's security, as every new file on Windows does: nothing to take from the
-// original, and no owner to keep.
-OutputFile::OutputFile(const NativeString& path, const InputFile&, NewFileOwner) : impl_(std::make_unique<Impl>())
+// original, and no owner to keep. A temporary name needs the right to delete, which a rename through the
+// handle takes: where the folder withholds it, the file is written under its own name.
+OutputFile::OutputFile(const NativeString& path, const InputFile&, NewFileOwner, NewFileName naming)
+    : impl_(std::make_unique<Impl>())
 {
+    // A name that is taken (a file, a folder, a device such as \\.\NUL) is refused by the creation under
+    // it below, as without a temporary name.
+    if (naming == NewFileName::TemporaryUntilPlaced && !NameIsTaken(path)) {
+        RefuseNameWindowsChanges(path);
+        RefuseDeviceName(path);
+        const std::size_t separator = LastSeparator(path);
+        const NativeString folder = separator == NativeString::npos ? NativeString() : path.substr(0, separator + 1);
+        for (unsigned attempt = 0; attempt < 100; ++attempt) {
+            const NativeString temporary =
+                folder + LeftoverName(NameAfterLastSeparator(path), TemporaryNameNumber(), LeftoverKind::Written);
+            auto file = std::make_unique<Handle>(CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                                                             nullptr, CREATE_NEW,
+                                                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr),
+                                                 path);
+            if (file->Get() != INVALID_HANDLE_VALUE) {
+                impl_->file = std::move(file);
+                impl_->deletable = true;
+                impl_->ownPath = FullPath(path);
+                return;
+            }
+            const DWORD error = GetLastError();
+            if (error == ERROR_ACCESS_DENIED)
+                break;
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+                throw EInOutError(static_cast<int>(error), path);
+        }
+    }
     impl_->file = CreateOutput(path, impl_->deletable);
 }
 
@@ -287,6 +337,19 @@ void OutputFile::FlushFolder() {}
 bool OutputFile::InSameFolderAs(const OutputFile&) const { return true; }
 
 void OutputFile::Close() { impl_->file->Close(); }
+
+// Through its handle, so that it is this very file that takes the name; never over another file.
+void OutputFile::MoveIntoPlace()
+{
+    if (impl_->ownPath.empty())
+        return;
+    const DWORD error = RenameByHandle(*impl_->file, impl_->ownPath);
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+        throw TellingAFolder(EInOutError(FileExistsCode, impl_->file->Path()), impl_->ownPath);
+    if (error != 0)
+        throw EInOutError(static_cast<int>(error), impl_->file->Path());
+    impl_->ownPath.clear();
+}
 
 // Read sharing only: nobody could rename or delete the file while it was open.
 void OutputFile::CheckStillNamed() const {}

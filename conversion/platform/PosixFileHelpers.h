@@ -2,6 +2,7 @@
 #define JAROKONV_POSIX_FILE_HELPERS_H
 
 #include "base/NativeString.h"
+#include "rules/LeftoverNames.h"
 
 #include <cstdint>
 #include <ctime>
@@ -52,6 +53,10 @@ inline bool SameTime(const struct timespec& one, const struct timespec& other)
 
 // The folder part of a path: "." for a bare name, "/" for a name in the root.
 std::string FolderPart(const NativeString& path);
+
+// A name in the folder that no file has, for a file of this run's own that belongs to `ownerName` (see
+// LeftoverNames.h; a name that is such a name already passes its owner on). Empty when none was found.
+std::string FreeLeftoverName(int folder, const std::string& ownerName, LeftoverKind kind);
 
 // Removes `name` in the folder only if it is the file of `file`: the name goes aside under a new one of this
 // run's first (unguessable, so no other program acts on it), is looked at there, and is removed only as

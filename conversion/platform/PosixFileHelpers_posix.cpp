@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>  // renameat2
 #include <fcntl.h>
 #include <sys/random.h>
@@ -49,19 +50,26 @@ bool NoReplaceUnsupported(int error) { return error == EINVAL || error == ENOSYS
 
 }  // namespace
 
+std::string FreeLeftoverName(int folder, const std::string& ownerName, LeftoverKind kind)
+{
+    const std::string owner = LeftoverOwner(ownerName).value_or(ownerName);
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        std::uint64_t random = 0;
+        if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            break;
+        const std::string name = LeftoverName(owner, random, kind);
+        struct stat taken;
+        if (fstatat(folder, name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            return name;
+    }
+    return std::string();
+}
+
 int RemoveNameIfItIs(int folder, const std::string& name, const struct stat& file)
 {
-    std::string aside;
-    for (unsigned attempt = 0; aside.empty(); ++attempt) {
-        unsigned long long random = 0;
-        if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random) || attempt == 100)
-            return EEXIST;
-        char text[48];
-        std::snprintf(text, sizeof text, "~JK%016llX.del", random);
-        struct stat taken;
-        if (fstatat(folder, text, &taken, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-            aside = text;
-    }
+    const std::string aside = FreeLeftoverName(folder, name, LeftoverKind::Removed);
+    if (aside.empty())
+        return EEXIST;
     // Never over a file, where the file system can refuse; the name is unguessable where it cannot.
     if (renameat2(folder, name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) != 0 &&
         (!NoReplaceUnsupported(errno) || renameat(folder, name.c_str(), folder, aside.c_str()) != 0))

@@ -25,4 +25,18 @@ using RestoreComparison =
 ComparisonResult RestoreBackup(const NativeString& reportPath, const NativeString& backupPath,
                                const RestoreComparison& compare);
 
+// Removes the file at `leftoverPath`, a file a stopped run left (see rules/LeftoverNames.h), when
+// `holdsNothingElse` finds every byte of it elsewhere, reading it through the source that `fromStart` gives
+// (at the file's start, each time it is called); returns whether
+// it removed it. It must be a regular file, reached without following a link at its name, that no other
+// program has open for writing (32); it is removed only as the very file read, unchanged since, and the
+// removal is on stable storage when this returns.
+// Removes the name `otherName` (a path in the folder of `filePath`) when it is another name of the very file
+// at `filePath` (hard links), and only as that; returns whether it did, the removal on stable storage. On
+// Windows, where a run never makes a second name, it removes nothing.
+bool RemoveSecondName(const NativeString& otherName, const NativeString& filePath);
+
+using LeftoverCheck = std::function<bool(const std::function<ByteSource&()>& fromStart)>;
+bool RemoveLeftoverIf(const NativeString& leftoverPath, const LeftoverCheck& holdsNothingElse);
+
 #endif

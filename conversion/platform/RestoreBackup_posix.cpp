@@ -17,6 +17,8 @@
 
 #include <cerrno>
 #include <cstdio>  // renameat2
+#include <dirent.h>
+#include <exception>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -34,7 +36,7 @@ public:
     HeldFile(int folder, const NativeString& path)
         : path_(path), name_(NameAfterLastSeparator(path)), file_(Open(folder), path)
     {
-        if (fstat(file_.Get(), &opened_) != 0)
+        if (fstat(file_.Get(), &opened_) != 0 || !StatusNow(opened_))
             ThrowError(errno, path_);
         if (!S_ISREG(opened_.st_mode))
             throw EInOutError(AccessDeniedCode, path_);
@@ -63,6 +65,17 @@ public:
         }
     }
 
+    // Reads again from the start: the comparison the other way round reads both files again.
+    void Rewind()
+    {
+        if (lseek(file_.Get(), 0, SEEK_SET) != 0)
+            ThrowError(errno, path_);
+        bytesRead_ = 0;
+    }
+
+    // Removes `name` in the folder, only as another name of this very file; 0 or the errno value.
+    int RemoveOtherName(int folder, const std::string& name) const { return RemoveNameIfItIs(folder, name, opened_); }
+
     std::uint64_t Size() const { return static_cast<std::uint64_t>(opened_.st_size); }
     const std::string& Name() const { return name_; }
     int Get() const { return file_.Get(); }
@@ -72,13 +85,39 @@ public:
     bool LostAName() const
     {
         struct stat now;
-        return fstat(file_.Get(), &now) != 0 || now.st_nlink < opened_.st_nlink;
+        return !StatusNow(now) || now.st_nlink < opened_.st_nlink;
+    }
+    // The same, for a file that had one name in the folder: where the file system keeps a removed file that
+    // is still open under a hidden name (FUSE's ".fuse_hidden...", as ntfs-3g), with its count unchanged,
+    // no other name of the folder may hold it.
+    bool LostItsName(int folder) const
+    {
+        if (LostAName())
+            return true;
+        if (opened_.st_nlink != 1)
+            return false;
+        const int listed = dup(folder);
+        DIR* const entries = listed < 0 ? nullptr : fdopendir(listed);
+        if (entries == nullptr) {
+            if (listed >= 0)
+                close(listed);
+            return false;
+        }
+        rewinddir(entries);
+        bool named = false;
+        while (const dirent* entry = readdir(entries)) {
+            const std::string name = entry->d_name;
+            if (name.rfind(".fuse_hidden", 0) != 0 && name != "." && name != ".." && IsNamed(folder, name))
+                named = true;
+        }
+        closedir(entries);
+        return !named;
     }
     // Whether the file has no name left: removed, though this run still holds it open.
     bool Nameless() const
     {
         struct stat now;
-        return fstat(file_.Get(), &now) == 0 && now.st_nlink == 0;
+        return StatusNow(now) && now.st_nlink == 0;
     }
 
     // How a copy written back came out: whether it was written, and whether it could be given the
@@ -141,7 +180,7 @@ public:
     bool Unchanged(bool compareChangeTime) const
     {
         struct stat now;
-        if (fstat(file_.Get(), &now) != 0 || now.st_size != opened_.st_size || !SameTime(now.st_mtim, opened_.st_mtim))
+        if (!StatusNow(now) || now.st_size != opened_.st_size || !SameTime(now.st_mtim, opened_.st_mtim))
             return false;
         if (compareChangeTime && !SameTime(now.st_ctim, opened_.st_ctim))
             return false;
@@ -167,6 +206,22 @@ private:
             static_cast<void>(fchmod(copy.Get(), opened_.st_mode & S_IRWXU));
             return {false, true};
         }
+    }
+
+    // The open file's count of names, size and times as its file system has them now: a FUSE file system
+    // (bindfs, ntfs-3g) is asked again, where the kernel's copy can be stale, above all after a name was
+    // removed through another of its names.
+    bool StatusNow(struct stat& now) const
+    {
+        struct statx fresh;
+        if (statx(file_.Get(), "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &fresh) != 0)
+            return false;
+        now = opened_;
+        now.st_nlink = fresh.stx_nlink;
+        now.st_size = static_cast<off_t>(fresh.stx_size);
+        now.st_mtim = {fresh.stx_mtime.tv_sec, fresh.stx_mtime.tv_nsec};
+        now.st_ctim = {fresh.stx_ctime.tv_sec, fresh.stx_ctime.tv_nsec};
+        return true;
     }
 
     // Looked at first: opening a FIFO would release a writer waiting for a reader, and opening a device may
@@ -203,21 +258,21 @@ private:
 // After the removal of a name that was seen to hold the converted file: proves through the two open files
 // that the removal took the converted file and left the original. Another program may have put the
 // original under that name in the moment between the look and the removal; the original, should it have
-// lost its last name so, is written back from the file this run still holds, under the backup name (or a
-// new name when that is taken), and the restore fails with 32, naming where the original is, and saying so
-// when only its owner has rights to it.
-void ProveRemoval(int folder, const HeldFile& converted, const HeldFile& original, const NativeString& backupPath)
+// lost its last name so, is written back from the file this run still holds, under the name it was opened
+// by, `originalPath` (or a new name when that is taken), and the restore fails with 32, naming where the
+// original is, and saying so when only its owner has rights to it.
+void ProveRemoval(int folder, const HeldFile& converted, const HeldFile& original, const NativeString& originalPath)
 {
-    if (converted.LostAName() && !original.LostAName())
+    if (converted.LostItsName(folder) && !original.LostAName())
         return;
-    EInOutError failure(SharingViolationCode, backupPath);
+    EInOutError failure(SharingViolationCode, originalPath);
     if (original.Nameless()) {
-        const std::size_t separator = LastSeparator(backupPath);
+        const std::size_t separator = LastSeparator(originalPath);
         const NativeString folderPart =
-            separator == NativeString::npos ? NativeString() : backupPath.substr(0, separator + 1);
+            separator == NativeString::npos ? NativeString() : originalPath.substr(0, separator + 1);
         HeldFile::Copy copy = original.WriteCopy(folder, original.Name());
         if (copy.written) {
-            failure.SetOriginalKeptAs(backupPath);
+            failure.SetOriginalKeptAs(originalPath);
         } else {
             for (unsigned attempt = 0; attempt < 100 && !copy.written; ++attempt) {
                 char name[40];
@@ -232,6 +287,24 @@ void ProveRemoval(int folder, const HeldFile& converted, const HeldFile& origina
     }
     throw failure;
 }
+
+// Flushes the folder when the restore fails: the names a failure put back, or left as they stand, are as
+// stable as those of a restore that passed, so that a power cut after the failure's line changes nothing.
+class FolderFlushedOnFailure {
+public:
+    explicit FolderFlushedOnFailure(int folder) : folder_(folder), failuresBefore_(std::uncaught_exceptions()) {}
+    ~FolderFlushedOnFailure()
+    {
+        if (std::uncaught_exceptions() > failuresBefore_)
+            fsync(folder_);
+    }
+    FolderFlushedOnFailure(const FolderFlushedOnFailure&) = delete;
+    FolderFlushedOnFailure& operator=(const FolderFlushedOnFailure&) = delete;
+
+private:
+    int folder_;
+    int failuresBefore_;
+};
 
 bool SwapNames(int folder, const std::string& first, const std::string& second)
 {
@@ -257,14 +330,13 @@ bool Moved(int folder, const std::string& from, const std::string& to)
     return RenameNoReplaceAt(folder, from, folder, to) == 0;
 }
 
-// Renames the converted file to a name in the folder that no file has; returns that name.
+// Renames the converted file to a name of the run's own in the folder, one that no file has; returns that name.
 std::string MoveAside(int folder, const HeldFile& converted, const NativeString& reportPath)
 {
     for (unsigned attempt = 0;; ++attempt) {
-        char name[40];
-        std::snprintf(name, sizeof name, "~JK%08lX%u.tmp", static_cast<unsigned long>(getpid()), attempt);
+        const std::string name = FreeLeftoverName(folder, converted.Name(), LeftoverKind::Written);
         bool neitherStep = false;
-        const int error = RenameNoReplaceAt(folder, converted.Name(), folder, name, &neitherStep);
+        const int error = name.empty() ? EEXIST : RenameNoReplaceAt(folder, converted.Name(), folder, name, &neitherStep);
         if (error == 0)
             return name;
         if (neitherStep)
@@ -311,6 +383,27 @@ void RestoreWithoutSwap(int folder, const HeldFile& converted, const HeldFile& o
     throw failure;
 }
 
+// With the original under the report's name and its conversion under the backup's: removes the conversion,
+// only while each name is seen to hold the very file compared, unchanged since, and proves the removal
+// (`originalPath`: the path the original was opened by). Returns false, with errno set, when it removed
+// nothing: 0 when the names no longer hold what was compared.
+bool RemoveConversionAtBackupName(int folder, const HeldFile& conversion, const HeldFile& original,
+                                  const std::string& reportName, const NativeString& backupPath,
+                                  const NativeString& originalPath)
+{
+    const std::string backupName = NameAfterLastSeparator(backupPath);
+    const bool asCompared = original.IsNamed(folder, reportName) && conversion.IsNamed(folder, backupName) &&
+                            conversion.Unchanged(false) && original.Unchanged(false);
+    if (!asCompared) {
+        errno = 0;
+        return false;
+    }
+    if (unlinkat(folder, backupName.c_str(), 0) != 0)
+        return false;
+    ProveRemoval(folder, conversion, original, originalPath);
+    return true;
+}
+
 }  // namespace
 
 ComparisonResult RestoreBackup(const NativeString& reportPath, const NativeString& backupPath,
@@ -320,13 +413,36 @@ ComparisonResult RestoreBackup(const NativeString& reportPath, const NativeStrin
     if (folder.Get() < 0)
         ThrowError(errno, reportPath);
     HeldFile converted(folder.Get(), reportPath);
-    // One file under both names (hard links) holds no original apart from the converted file.
-    if (converted.IsNamed(folder.Get(), NameAfterLastSeparator(backupPath)))
-        throw EInOutError(SharingViolationCode, reportPath).WithCause(EInOutError::Cause::OneFileUnderBothNames);
+    const FolderFlushedOnFailure flushedOnFailure(folder.Get());
+    const std::string backupName = NameAfterLastSeparator(backupPath);
+    // One file under both names: a rename by link and unlink (where the file system cannot rename without
+    // replacing) was stopped between its two steps. The file is whole under the report's name; the backup's
+    // name goes, only as another name of that very file.
+    if (converted.IsNamed(folder.Get(), backupName)) {
+        if (const int error = converted.RemoveOtherName(folder.Get(), backupName))
+            ThrowError(error, backupPath);
+        if (!converted.IsNamed(folder.Get(), converted.Name()))
+            throw EInOutError(SharingViolationCode, reportPath);
+        FlushRestored(converted, folder, reportPath);
+        return ComparisonResult();
+    }
     HeldFile original(folder.Get(), backupPath);
     const ComparisonResult result = compare(original, original.Size(), converted);
-    if (!result.matches && !result.incomplete)
-        return result;
+    if (!result.matches && !result.incomplete) {
+        // A restore stopped between its swap and its removal left the original under the report's name and
+        // its conversion under the backup's: only the conversion is left to remove.
+        converted.Rewind();
+        original.Rewind();
+        const ComparisonResult otherWay = compare(converted, converted.Size(), original);
+        if (!otherWay.matches && !otherWay.incomplete)
+            return result;
+        if (!converted.Unchanged(true) || !original.Unchanged(true))
+            throw EInOutError(SharingViolationCode, reportPath);
+        if (!RemoveConversionAtBackupName(folder.Get(), original, converted, converted.Name(), backupPath, reportPath))
+            throw errno == 0 ? EInOutError(SharingViolationCode, reportPath) : SystemError(errno, reportPath);
+        FlushRestored(converted, folder, reportPath);
+        return otherWay;
+    }
 
     // Another program may have moved, replaced or written either since they were compared.
     if (!converted.IsNamed(folder.Get(), converted.Name()) || !original.IsNamed(folder.Get(), original.Name()) ||
@@ -341,16 +457,51 @@ ComparisonResult RestoreBackup(const NativeString& reportPath, const NativeStrin
     }
     // Between the comparison and the swap is a moment no look can close: look again, and swap back when
     // another program acted in it, so that each name again holds what it held.
-    const bool asCompared = original.IsNamed(folder.Get(), converted.Name()) &&
-                            converted.IsNamed(folder.Get(), original.Name()) && converted.Unchanged(false) &&
-                            original.Unchanged(false);
-    if (asCompared && unlinkat(folder.Get(), original.Name().c_str(), 0) == 0) {
-        ProveRemoval(folder.Get(), converted, original, backupPath);
+    if (RemoveConversionAtBackupName(folder.Get(), converted, original, converted.Name(), backupPath, backupPath)) {
         FlushRestored(original, folder, reportPath);
         return result;
     }
-    EInOutError failure = asCompared ? SystemError(errno, reportPath) : EInOutError(SharingViolationCode, reportPath);
+    EInOutError failure = errno != 0 ? SystemError(errno, reportPath) : EInOutError(SharingViolationCode, reportPath);
     if (!SwapNames(folder.Get(), converted.Name(), original.Name()) && original.IsNamed(folder.Get(), converted.Name()))
         failure.SetOriginalKeptAs(reportPath);
     throw failure;
+}
+
+bool RemoveLeftoverIf(const NativeString& leftoverPath, const LeftoverCheck& holdsNothingElse)
+{
+    const Descriptor folder(open(FolderPart(leftoverPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), leftoverPath);
+    if (folder.Get() < 0)
+        ThrowError(errno, leftoverPath);
+    HeldFile leftover(folder.Get(), leftoverPath);
+    if (!holdsNothingElse([&leftover]() -> ByteSource& {
+            leftover.Rewind();
+            return leftover;
+        }))
+        return false;
+    if (!leftover.Unchanged(true))
+        throw EInOutError(SharingViolationCode, leftoverPath);
+    if (const int error = leftover.RemoveOtherName(folder.Get(), leftover.Name()))
+        ThrowError(error, leftoverPath);
+    if (fsync(folder.Get()) != 0)
+        ThrowError(errno, leftoverPath);
+    ReportFlushed(FolderPart(leftoverPath));
+    return true;
+}
+
+bool RemoveSecondName(const NativeString& otherName, const NativeString& filePath)
+{
+    const Descriptor folder(open(FolderPart(filePath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), filePath);
+    if (folder.Get() < 0)
+        ThrowError(errno, filePath);
+    struct stat file, other;
+    if (fstatat(folder.Get(), NameAfterLastSeparator(filePath).c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 ||
+        fstatat(folder.Get(), NameAfterLastSeparator(otherName).c_str(), &other, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(file.st_mode) || file.st_dev != other.st_dev || file.st_ino != other.st_ino)
+        return false;
+    if (const int error = RemoveNameIfItIs(folder.Get(), NameAfterLastSeparator(otherName), file))
+        ThrowError(error, otherName);
+    if (fsync(folder.Get()) != 0)
+        ThrowError(errno, otherName);
+    ReportFlushed(FolderPart(filePath));
+    return true;
 }

@@ -13,8 +13,8 @@
 #include "platform/FlushWatcher.h"
 #include "platform/WindowsFileHelpers.h"
 #include "platform/WindowsFileLocation.h"
+#include "rules/LeftoverNames.h"
 
-#include <cwchar>
 #include <memory>
 #include <windows.h>
 
@@ -69,6 +69,14 @@ public:
         return count;
     }
 
+    // Reads again from the start.
+    void Rewind()
+    {
+        LARGE_INTEGER start = {};
+        if (!SetFilePointerEx(file_->Get(), start, nullptr, FILE_BEGIN))
+            ThrowLastError(file_->Path());
+    }
+
     std::uint64_t Size() const { return size_; }
     const NativeString& FullPathName() const { return fullPath_; }
 
@@ -95,13 +103,13 @@ NativeString FolderPartOf(const NativeString& path)
     return separator == NativeString::npos ? NativeString() : path.substr(0, separator + 1);
 }
 
-// Renames the converted file to a name of its own in the folder, one that no file has; returns that name.
+// Renames the converted file to a name of the run's own in the folder, one that no file has; returns that name.
 NativeString RenameAside(const HeldFile& converted, const NativeString& reportPath)
 {
     const NativeString folder = FolderPartOf(converted.FullPathName());
     for (unsigned attempt = 0;; ++attempt) {
-        wchar_t name[32];
-        std::swprintf(name, 32, L"~JK%08lX%u.tmp", static_cast<unsigned long>(GetCurrentProcessId()), attempt);
+        const NativeString name =
+            LeftoverName(NameAfterLastSeparator(converted.FullPathName()), TemporaryNameNumber(), LeftoverKind::Written);
         const DWORD error = converted.RenameTo(folder + name);
         if (error == 0)
             return name;
@@ -165,3 +173,20 @@ ComparisonResult RestoreBackup(const NativeString& reportPath, const NativeStrin
     FlushFolderOf(reportPath);
     return result;
 }
+
+bool RemoveLeftoverIf(const NativeString& leftoverPath, const LeftoverCheck& holdsNothingElse)
+{
+    HeldFile leftover(leftoverPath);
+    if (!holdsNothingElse([&leftover]() -> ByteSource& {
+            leftover.Rewind();
+            return leftover;
+        }))
+        return false;
+    if (const DWORD error = leftover.Delete())
+        throw EInOutError(static_cast<int>(error), leftoverPath);
+    leftover.Close();
+    FlushFolderOf(leftoverPath);
+    return true;
+}
+
+bool RemoveSecondName(const NativeString&, const NativeString&) { return false; }

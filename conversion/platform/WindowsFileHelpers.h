@@ -5,6 +5,7 @@
 #include "base/NativeString.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <windows.h>
 
@@ -72,5 +73,10 @@ DWORD RenameByHandle(const Handle& file, const NativeString& fullPath);
 // Marks the file open in `file` (with delete access) for deletion: it goes when the handle is closed.
 // Returns 0, or the system's error code.
 DWORD MarkForDeletion(const Handle& file);
+
+// A number for a temporary name (see rules/LeftoverNames.h), different for each call. Unguessable matters
+// less here than on POSIX: a file open with read sharing only can be neither renamed nor removed by
+// another program.
+std::uint64_t TemporaryNameNumber();
 
 #endif

@@ -103,3 +103,12 @@ DWORD MarkForDeletion(const Handle& file)
         return GetLastError();
     return 0;
 }
+
+std::uint64_t TemporaryNameNumber()
+{
+    static std::uint64_t calls = 0;
+    LARGE_INTEGER now = {};
+    QueryPerformanceCounter(&now);
+    return (static_cast<std::uint64_t>(now.QuadPart) * 0x9E3779B97F4A7C15ull) ^
+           (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^ ++calls;
+}

@@ -46,14 +46,16 @@ ConversionResult ConvertLines(InputFile& input, OutputFile& output, RecordLayout
 // the file it wrote, and a run that lost bytes must not pass: it fails with 100 when the original did not
 // hold the bytes its size promised, with 32 when it may have been written while it was open or the new
 // file's name no longer names it. Then the run is done once the new file and its folder are on stable
-// storage and both files are closed; with `flushLater` the batch's group takes both over for that.
+// storage and both files are closed; with `flushLater` the batch's group takes both over for that. A new
+// file written under a temporary name takes its own only once it is whole and written out.
 ConversionResult ConvertInto(HeldConversion& held, const NativeString& outputPath, RecordLayout layout,
-                             ProgressSink& progress, RunBlocks& blocks, NewFileOwner owner, FlushGroup* flushLater)
+                             ProgressSink& progress, RunBlocks& blocks, NewFileOwner owner, NewFileName naming,
+                             FlushGroup* flushLater)
 {
     InputFile& input = held.Original();
     const std::uint64_t size = input.Size();
     progress.SetMaximum(ProgressMaximumFor(size));
-    held.SetConverted(std::make_unique<OutputFile>(outputPath, input, owner));
+    held.SetConverted(std::make_unique<OutputFile>(outputPath, input, owner, naming));
     OutputFile& output = *held.Converted();
     const ConversionResult result = ConvertLines(input, output, layout, progress, blocks);
     if (input.BytesRead() != size)
@@ -62,10 +64,17 @@ ConversionResult ConvertInto(HeldConversion& held, const NativeString& outputPat
     output.CheckNotWrittenByOthers();
     output.CheckStillNamed();
     if (flushLater) {
-        output.StartWriteOut();
+        // The group's flush then makes the data and the name stable together.
+        if (naming == NewFileName::TemporaryUntilPlaced) {
+            output.WriteOut();
+            output.MoveIntoPlace();
+        } else {
+            output.StartWriteOut();
+        }
         flushLater->Add(std::move(held));
     } else {
         output.Flush();
+        output.MoveIntoPlace();
         output.FlushFolder();
         held.Close();
     }
@@ -150,7 +159,8 @@ ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink&
         held.Original().CheckUnchanged();
         const NewFileOwner owner =
             options.allowOwnerChange ? NewFileOwner::OriginalWherePossible : NewFileOwner::Original;
-        return ConvertInto(held, filePath, RecordLayoutFor(backupPath), progress, blocks, owner, options.flushLater);
+        return ConvertInto(held, filePath, RecordLayoutFor(backupPath), progress, blocks, owner, NewFileName::Own,
+                           options.flushLater);
     });
     result.convertedPath = filePath;
     return result;
@@ -165,6 +175,6 @@ ConversionResult ConvertIntoNewFile(const NativeString& inputPath, const NativeS
     HeldConversion held(OpenOriginal(inputPath, flushLater, links), NativeString());
     return UndoneOnFailure(held, [&] {
         return ConvertInto(held, outputPath, RecordLayoutFor(inputPath), progress, blocks, NewFileOwner::Runner,
-                           flushLater);
+                           NewFileName::TemporaryUntilPlaced, flushLater);
     });
 }

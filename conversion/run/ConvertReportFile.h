@@ -70,8 +70,10 @@ ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink&
 // Converts inputPath by the same rules into a new file outputPath, the layout chosen by inputPath's name.
 // The input is left untouched and no backup is made; an existing outputPath is never replaced (80). An
 // input that is a symbolic link is refused (681) or followed, as `links` says: a link planted in a shared
-// folder never copies a file it cannot list into a new file of the runner's. The
-// new file may belong to whoever runs the conversion. It is on stable storage when this returns, or, with
+// folder never copies a file it cannot list into a new file of the runner's. The new file may belong to
+// whoever runs the conversion. It is written under a temporary name in outputPath's folder and takes
+// outputPath only once whole, so a run stopped before leaves no cut-off outputPath. It is on stable storage
+// when this returns, or, with
 // `flushLater`, once that group's flush passed for it. When the run fails, the file it created is removed
 // again, only while its name still names it (on Windows where it could be created with the right to delete).
 ConversionResult ConvertIntoNewFile(const NativeString& inputPath, const NativeString& outputPath,

@@ -82,6 +82,21 @@ ComparisonResult CompareOpenReportWithBackup(InputFile& converted, const NativeS
     return result;
 }
 
+ComparisonResult CompareBackupWithReportsConversion(InputFile& report, const NativeString& reportPath,
+                                                    ProgressSink& progress, RunBlocks& blocks)
+{
+    const NativeString backupPath = BackupFileName(reportPath);
+    InputFile backup(backupPath, report);
+    SourceFile<InputFile> reportSource(report);
+    SourceFile<InputFile> backupSource(backup);
+    const ComparisonResult result =
+        CompareWithConversion(reportSource, report.Size(), backupSource, RecordLayoutFor(backupPath), progress, blocks,
+                              ConvertedFileComparison::Extent::WholeConversion);
+    report.CheckUnchanged();
+    backup.CheckUnchanged();
+    return result;
+}
+
 BackupComparison CompareWithBackup(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks)
 {
     CheckPathLength(reportPath);
@@ -92,9 +107,20 @@ BackupComparison CompareWithBackup(const NativeString& reportPath, ProgressSink&
         comparison.state = BackupState::ReportMissing;
         return comparison;
     }
-    comparison.result = VerifyReportFile(reportPath, progress, blocks);
+    InputFile report(reportPath);
+    comparison.result = CompareOpenReportWithBackup(report, reportPath, progress, blocks);
     comparison.state = comparison.result.matches      ? BackupState::Matches
                        : comparison.result.incomplete ? BackupState::Incomplete
                                                       : BackupState::Differs;
+    if (comparison.state != BackupState::Differs)
+        return comparison;
+    // Only a pair that is no conversion the usual way round is looked at the other way: a header alone is
+    // its own conversion both ways.
+    report.Rewind();
+    const ComparisonResult otherWay = CompareBackupWithReportsConversion(report, reportPath, progress, blocks);
+    if (otherWay.matches || otherWay.incomplete) {
+        comparison.state = BackupState::Swapped;
+        comparison.result = otherWay;
+    }
     return comparison;
 }

@@ -36,17 +36,26 @@ ComparisonResult CompareOpenReportWithBackup(InputFile& converted, const NativeS
                                              ProgressSink& progress, RunBlocks& blocks,
                                              MatchingPair pair = MatchingPair::LeaveAsItIs);
 
+// The other way round: the backup at reportPath's backup name compared with the whole conversion of the
+// report, open already and read from its start. What a restore stopped between its swap of the two names and
+// its removal leaves: the original back under the report's name, its conversion (or a beginning of it) under
+// the backup's. Changes nothing.
+ComparisonResult CompareBackupWithReportsConversion(InputFile& report, const NativeString& reportPath,
+                                                    ProgressSink& progress, RunBlocks& blocks);
+
 // How a report stands against its backup, as a re-run, --info and --verify tell it.
 enum class BackupState {
     NoBackup,       // the backup name is free
     ReportMissing,  // only the backup is there: a run stopped between its rename and its first write
     Matches,        // the report is exactly the conversion of its backup
     Incomplete,     // the report is an exact beginning of that conversion: a run stopped while writing
-    Differs,        // neither
+    Swapped,        // the backup is the conversion (or a beginning of it) of the report: a restore stopped
+    Differs,        // none of these
 };
 struct BackupComparison {
     BackupState state = BackupState::NoBackup;
-    ComparisonResult result;  // for Matches, Incomplete and Differs
+    ComparisonResult result;  // for Matches, Incomplete, Swapped (the backup against the report's conversion)
+                              // and Differs
 };
 BackupComparison CompareWithBackup(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks);
 

@@ -336,8 +336,8 @@ TEST(Amconv, BidirectionalControlsInNamesAreShownEscaped)
                                         "amconv: 1 converted, 1 failed" + NewLine);
 }
 
-// A folder where a file is meant is named as a folder, and a restore of a pair that is one file says so:
-// the window's message stays, the hint tells what it is.
+// A folder where a file is meant is named as a folder, and on Windows a restore of a pair that is one file
+// says so: the window's message stays, the hint tells what it is.
 TEST(Amconv, AFolderOrOneFileUnderBothNamesIsNamedAsSuch)
 {
     const std::string folderHint = "It is a folder, not a file.";
@@ -364,12 +364,16 @@ TEST(Amconv, AFolderOrOneFileUnderBothNamesIsNamedAsSuch)
          {"D.AMB"},
          false,
          "amconv: D_OLD.AMB -> D.AMB: File access denied. " + folderHint},
+#ifdef _WIN32
+        // Where a rename never makes a second name, only a user's hard links do; on POSIX a stopped rename
+        // leaves them, and --restore mends them (AmconvStoppedRun).
         {"one file under both names",
          {"--restore", "R.AMB"},
          {},
          true,
          "amconv: R_OLD.AMB -> R.AMB: I/O error 32. The file and its backup are one file under two names (hard links): "
          "there is no separate original to put back."},
+#endif
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);

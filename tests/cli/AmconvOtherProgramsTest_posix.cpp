@@ -281,7 +281,7 @@ TEST(Amconv, RestoreWithoutASwapNeverLosesAFileWhateverAnotherProgramDoes)
         ASSERT_TRUE(std::regex_match(
             result.standardError, aside,
             std::regex("amconv: R_OLD\\.AMB -> R\\.AMB: I/O error 80\\. A file of that name "
-                       "exists already\\. The converted file is left as (~JK[0-9A-F]{8}0\\.tmp)\\.\n")))
+                       "exists already\\. The converted file is left as (~JK[0-9A-F]{16}\\.R\\.AMB\\.tmp)\\.\n")))
             << result.standardError;
         EXPECT_EQ(ReadBytes(PathIn(folder, "R.AMB")), "planted");
         EXPECT_TRUE(ReadBytes(PathIn(folder, "R_OLD.AMB")) == sample);

@@ -4,6 +4,8 @@
 #include "platform/FlushWatcher.h"
 #include "run/ConvertReportFile.h"
 #include "run/RestoreReportFile.h"
+#include "base/PathSeparators.h"
+#include "rules/LeftoverNames.h"
 #include "RecordingSink.h"
 #include "ReferenceConversion.h"
 #include "TestFiles.h"
@@ -28,6 +30,7 @@ struct SeenFlush {
     NativeString path;
     std::string reportBytes;
     bool reportOpenForWriting;
+    bool reportNamed;  // the report's name was taken then
 };
 
 NativeString watchedReport;
@@ -70,10 +73,26 @@ std::string BytesWhileHeld(const NativeString& path)
 #endif
 }
 
+// Where the watched file's bytes are: under its name, or, for a new file not yet in place, under the name of
+// the run's own that belongs to it (the only one in the folder).
+NativeString WhereTheBytesAre(const NativeString& path)
+{
+    if (FileExists(path))
+        return path;
+    const NativeString name = NameAfterLastSeparator(path);
+    const NativeString folderPart = path.substr(0, path.size() - name.size());
+    for (const NativeString& entry : FolderContents(folderPart.empty() ? NATIVE_TEXT(".") : folderPart)) {
+        if (LeftoverOwner(entry) == name)
+            return folderPart + entry;
+    }
+    return path;
+}
+
 void RecordFlush(const NativeString& path)
 {
-    seen.push_back({path, FileExists(watchedReport) ? BytesWhileHeld(watchedReport) : std::string(),
-                    OpenForWriting(watchedReport)});
+    const NativeString bytesAt = WhereTheBytesAre(watchedReport);
+    seen.push_back({path, FileExists(bytesAt) ? BytesWhileHeld(bytesAt) : std::string(), OpenForWriting(bytesAt),
+                    FileExists(watchedReport)});
 }
 
 class FlushBeforeSuccess : public testing::Test {
@@ -133,6 +152,9 @@ TEST_F(FlushBeforeSuccess, NewFileIsFlushedWhileOpen)
     const std::vector<SeenFlush> flushes = FlushesOfReport();
     ASSERT_EQ(flushes.size(), 1u);
     EXPECT_TRUE(flushes[0].reportBytes == ReferenceConversion(Report, RecordLayout::EndPadded));
+    // Whole and flushed before it takes its name: a run stopped before leaves no cut-off OUT.
+    EXPECT_FALSE(flushes[0].reportNamed) << "OUT had its name before it was whole and flushed";
+    EXPECT_TRUE(ReadBytes(output) == ReferenceConversion(Report, RecordLayout::EndPadded));
 #ifdef _WIN32
     EXPECT_TRUE(flushes[0].reportOpenForWriting);
 #endif

@@ -248,8 +248,10 @@ TEST_F(OtherPrograms, NewFileOfAFailedRunIsRemovedUnlessAnotherTookItsName)
         if (FileExists(folder.File("planted")))
             std::rename(folder.File("planted").c_str(), output.c_str());
     };
-    EXPECT_EQ(CodeOf([&] { ConvertIntoNewFile(input, output, sink, blocks); }), 32);
+    // The new file is written under a name of its own until whole: the other file took OUT's name first.
+    EXPECT_EQ(CodeOf([&] { ConvertIntoNewFile(input, output, sink, blocks); }), 80);
     EXPECT_EQ(ReadBytes(output), "someone else's");
+    EXPECT_EQ(FolderContents(folder.Path()), (Contents{"IN.AMB", "OUT.AMB"})) << "the run's own file was left";
 }
 
 TEST_F(OtherPrograms, AnotherUsersReportIsRefusedWith1307UnlessTheOwnerMayChange)
