@@ -115,6 +115,7 @@ ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink&
                                    const ConvertOptions& options)
 {
     CheckPathLength(reportPath);
+    RefuseDeviceName(reportPath);
     if (options.followLinks && NameIsSymbolicLink(reportPath)) {
         ConvertOptions atTarget = options;
         atTarget.followLinks = false;  // the target's path has no link left; one put there since is refused
@@ -164,7 +165,9 @@ ConversionResult ConvertIntoNewFile(const NativeString& inputPath, const NativeS
                                     ProgressSink& progress, RunBlocks& blocks, FlushGroup* flushLater)
 {
     CheckPathLength(inputPath);
+    RefuseDeviceName(inputPath);
     CheckPathLength(outputPath);
+    RefuseDeviceName(outputPath);
     HeldConversion held(OpenOriginal(inputPath, flushLater, LinkAtName::ReadThrough), NativeString());
     return UndoneOnFailure(held, [&] {
         return ConvertInto(held, outputPath, RecordLayoutFor(inputPath), progress, blocks, NewFileOwner::Runner,

@@ -9,6 +9,7 @@
 ComparisonResult RestoreReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks)
 {
     CheckPathLength(reportPath);
+    RefuseDeviceName(reportPath);
     const NativeString backupPath = BackupFileName(reportPath);
     // Nothing was written yet: the backup goes back as it is. Should a file come under the report's name
     // meanwhile, the rename refuses to replace it.

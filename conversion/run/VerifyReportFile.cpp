@@ -55,6 +55,7 @@ ComparisonResult CompareWithConversion(ByteSource& original, std::uint64_t origi
 ComparisonResult VerifyReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks)
 {
     CheckPathLength(reportPath);
+    RefuseDeviceName(reportPath);
     InputFile converted(reportPath);
     return CompareOpenReportWithBackup(converted, reportPath, progress, blocks);
 }
@@ -83,6 +84,7 @@ ComparisonResult CompareOpenReportWithBackup(InputFile& converted, const NativeS
 BackupComparison CompareWithBackup(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks)
 {
     CheckPathLength(reportPath);
+    RefuseDeviceName(reportPath);
     BackupComparison comparison;
     if (!NameIsTaken(BackupFileName(reportPath)))
         return comparison;

@@ -1,6 +1,7 @@
-// End-to-end tests of what amconv does on Windows alone: names Windows would change, devices, names that are
-// not the file's own (a short 8.3 name, as a batch file's %~s1 gives it, or another letter case), a reader
-// that keeps others from moving the file it reads, and the wildcards it expands itself.
+// End-to-end tests of what amconv does on Windows alone: names Windows would change, devices and pipes, names
+// that are not the file's own (a short 8.3 name, as a batch file's %~s1 gives it, or another letter case), a
+// reader that keeps others from moving the file it reads, the wildcards it expands itself, and the code page
+// of text redirected into a file.
 
 #include "AmconvRun.h"
 #include "ReferenceConversion.h"
@@ -47,6 +48,93 @@ TEST(Amconv, NamesWindowsChangesAndDevicesAreRefused)
     }
     EXPECT_EQ(FolderContents(PathIn(folder, "reports")), std::vector<NativeString>{L"A.AMB"});
     EXPECT_EQ(ReadBytes(PathIn(folder, "reports/A.AMB")), "h1\r\n");
+}
+
+// Every line names a device as the user gave it, whichever mode met it: not as the name the system found for
+// it ("CON.AMB" is the console, "COM1:" the port).
+TEST(Amconv, DeviceNamesAreRefusedUnderTheNameGiven)
+{
+    TempFolder folder;
+    CreateFolder(PathIn(folder, "reports"));
+    for (const char* device : {"CON.AMB", "reports/CON.AMB", "nul.amb", "COM1:", "COM1.AM1", "\\\\.\\COM1",
+                               "//./COM1", "\\\\.\\C:"}) {
+        for (const char* mode : {"--force", "--info", "--verify", "--restore"}) {
+            const ProgramResult refused = RunAmconv({mode, device}, folder);
+            EXPECT_EQ(refused.exitStatus, 1) << mode << " " << device;
+            EXPECT_EQ(refused.standardOutput, "") << mode << " " << device;
+            EXPECT_EQ(refused.standardError, "amconv: " + std::string(device) + ": File access denied." + NewLine)
+                << mode;
+        }
+    }
+    EXPECT_EQ(FolderContents(PathIn(folder, "reports")), std::vector<NativeString>{});
+}
+
+// A named pipe's server waiting for its client: whether one connected (and maybe left again) since.
+class PipeServer {
+public:
+    explicit PipeServer(const std::wstring& name)
+        : pipe_(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                 1, 4096, 4096, 0, nullptr)),
+          connected_(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+        waiting_.hEvent = connected_;
+        if (pipe_ != INVALID_HANDLE_VALUE && !ConnectNamedPipe(pipe_, &waiting_))
+            listening_ = GetLastError() == ERROR_IO_PENDING;
+    }
+    ~PipeServer()
+    {
+        if (pipe_ != INVALID_HANDLE_VALUE) {
+            CancelIo(pipe_);
+            CloseHandle(pipe_);
+        }
+        CloseHandle(connected_);
+    }
+    PipeServer(const PipeServer&) = delete;
+    PipeServer& operator=(const PipeServer&) = delete;
+
+    bool Listening() const { return listening_; }
+    bool ClientCame() const { return WaitForSingleObject(connected_, 0) == WAIT_OBJECT_0; }
+
+private:
+    HANDLE pipe_;
+    HANDLE connected_;
+    OVERLAPPED waiting_ = {};
+    bool listening_ = false;
+};
+
+// A pipe is refused from its name: a server waiting on it never sees amconv connect, in any mode and however
+// the name is written.
+TEST(Amconv, PipeIsRefusedBeforeAnythingOpensIt)
+{
+    TempFolder folder;
+    WriteBytes(PathIn(folder, "A.AMB"), ReadBytes(SampleFile("MINTA01.AMB")));
+    const std::wstring pipeName = L"jarokonv-test-" + std::to_wstring(GetCurrentProcessId()) + L".AMB";
+    const std::string pipe = ToUtf8(pipeName);
+    const std::vector<std::vector<std::string>> runs = {
+        {"\\\\.\\pipe\\" + pipe},
+        {"//./pipe/" + pipe},
+        {"\\\\?\\pipe\\" + pipe},
+        {"\\\\?\\GLOBALROOT\\Device\\NamedPipe\\" + pipe},
+        {"\\\\localhost\\pipe\\" + pipe},
+        {"--force", "--follow-symlinks", "\\\\.\\pipe\\" + pipe},
+        {"--info", "\\\\.\\pipe\\" + pipe},
+        {"--verify", "\\\\.\\pipe\\" + pipe},
+        {"--restore", "\\\\.\\pipe\\" + pipe},
+        {"--info", "\\\\.\\pipe\\*.AMB"},
+        {"-n", "\\\\.\\pipe\\" + pipe, "B.AMB"},
+        {"-n", "A.AMB", "\\\\.\\pipe\\" + pipe},
+    };
+    for (const std::vector<std::string>& arguments : runs) {
+        const PipeServer server(L"\\\\.\\pipe\\" + pipeName);
+        ASSERT_TRUE(server.Listening());
+        const ProgramResult refused = RunAmconv(arguments, folder);
+        const std::string given = arguments.back();
+        EXPECT_EQ(refused.exitStatus, 1) << given;
+        EXPECT_NE(refused.standardError.find(": File access denied." + NewLine), std::string::npos)
+            << refused.standardError;
+        EXPECT_FALSE(server.ClientCame()) << "amconv connected to the pipe as " << given;
+    }
+    EXPECT_EQ(FolderContents(folder.Path()), (std::vector<NativeString>{L"A.AMB", L"stderr.capture", L"stdout.capture"}));
 }
 
 // cmd.exe and PowerShell leave wildcards to the program.
