@@ -137,6 +137,23 @@ TEST(Amconv, PipeIsRefusedBeforeAnythingOpensIt)
     EXPECT_EQ(FolderContents(folder.Path()), (std::vector<NativeString>{L"A.AMB", L"stderr.capture", L"stdout.capture"}));
 }
 
+// The name guard and the backup rule count the same characters: one beyond the 16-bit range (two UTF-16
+// units) is one character of the extension.
+TEST(Amconv, CharacterBeyondTheSixteenBitRangeCountsAsOne)
+{
+    TempFolder folder;
+    const std::string original = ReadBytes(SampleFile("MINTA01.AMB"));
+    const std::string name = "x.AM\xF0\x9F\x98\x80";
+    WriteBytes(PathIn(folder, name), original);
+
+    const ProgramResult converted = RunAmconv({name}, folder);
+
+    EXPECT_EQ(converted.exitStatus, 0) << converted.standardError;
+    EXPECT_EQ(converted.standardOutput, "Converted: " + name + NewLine);
+    EXPECT_EQ(ReadBytes(PathIn(folder, "x_OLD.AM\xF0\x9F\x98\x80")), original);
+    EXPECT_TRUE(ReadBytes(PathIn(folder, name)) == ReferenceConversion(original, RecordLayout::Column195));
+}
+
 // cmd.exe and PowerShell leave wildcards to the program.
 TEST(Amconv, WindowsExpandsWildcardsInTheLastPartSortedByName)
 {
