@@ -1,5 +1,7 @@
-// The standard streams on POSIX: UTF-8 bytes as they are.
+// The standard streams on POSIX: bytes in the locale's codeset for people, UTF-8 for programs.
 #include "ConsoleText.h"
+
+#include "UsersCharset.h"
 
 #include <cerrno>
 #include <sys/ioctl.h>
@@ -23,8 +25,9 @@ std::size_t TerminalColumns(StandardStream stream)
     return size.ws_col;
 }
 
-bool WriteText(StandardStream stream, const NativeString& text)
+bool WriteText(StandardStream stream, const NativeString& utf8, TextFor reader)
 {
+    const std::string text = reader == TextFor::People ? InUsersCharset(utf8) : utf8;
     const int descriptor = DescriptorOf(stream);
     for (std::size_t done = 0; done < text.size();) {
         const ssize_t written = write(descriptor, text.data() + done, text.size() - done);

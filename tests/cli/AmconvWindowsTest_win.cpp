@@ -154,6 +154,58 @@ TEST(Amconv, CharacterBeyondTheSixteenBitRangeCountsAsOne)
     EXPECT_TRUE(ReadBytes(PathIn(folder, name)) == ReferenceConversion(original, RecordLayout::Column195));
 }
 
+// The console's output code page as a test sets it, put back at the end.
+class ConsoleOutputCodePage {
+public:
+    explicit ConsoleOutputCodePage(UINT codePage) : previous_(GetConsoleOutputCP()) { SetConsoleOutputCP(codePage); }
+    ~ConsoleOutputCodePage() { SetConsoleOutputCP(previous_); }
+    ConsoleOutputCodePage(const ConsoleOutputCodePage&) = delete;
+    ConsoleOutputCodePage& operator=(const ConsoleOutputCodePage&) = delete;
+
+private:
+    UINT previous_;
+};
+
+std::wstring Decoded(const std::string& bytes, UINT codePage)
+{
+    if (bytes.empty())
+        return std::wstring();
+    const int length = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], length);
+    return text;
+}
+
+// Redirected into a file, lines come in the console's output code page, as cmd's own commands write them (a
+// Hungarian console's 852, 1250 after chcp, UTF-8 after chcp 65001), so that type and findstr show them
+// right; --json stays UTF-8 for the scripts that read it.
+TEST(Amconv, RedirectedLinesFollowTheConsolesCodePageAndJsonStaysUtf8)
+{
+    TempFolder folder;
+    const std::string name = "\xC3\xA1rv\xC3\xADzt\xC5\xB1r\xC5\x91.AMB";  // árvíztűrő.AMB
+    WriteBytes(PathIn(folder, name), ReadBytes(SampleFile("MINTA01.AMB")));
+    const std::vector<std::string> lines = {"--lang=hu", "--info", name, "hi\xC3\xA1nyz\xC3\xB3.AMB"};
+    const std::vector<std::string> json = {"--lang=hu", "--json", "--info", name};
+
+    const ProgramResult utf8 = RunAmconv(lines, folder);
+    const std::wstring shown = Decoded(utf8.standardOutput, CP_UTF8);
+    const std::wstring failure = Decoded(utf8.standardError, CP_UTF8);
+    ASSERT_NE(shown.find(L"\u00e1rv\u00edzt\u0171r\u0151.AMB: "), std::wstring::npos) << utf8.standardOutput;
+    ASSERT_NE(failure.find(L"hi\u00e1nyz\u00f3.AMB: "), std::wstring::npos) << utf8.standardError;
+    const std::string utf8Json = RunAmconv(json, folder).standardOutput;
+    ASSERT_NE(utf8Json.find(name), std::string::npos) << utf8Json;
+
+    for (const UINT codePage : {852u, 1250u}) {
+        const ConsoleOutputCodePage console(codePage);
+        ASSERT_EQ(GetConsoleOutputCP(), codePage);
+        const ProgramResult inCodePage = RunAmconv(lines, folder);
+        EXPECT_EQ(inCodePage.exitStatus, 1);
+        EXPECT_TRUE(Decoded(inCodePage.standardOutput, codePage) == shown) << codePage << ": " << inCodePage.standardOutput;
+        EXPECT_TRUE(Decoded(inCodePage.standardError, codePage) == failure) << codePage << ": " << inCodePage.standardError;
+        EXPECT_EQ(RunAmconv(json, folder).standardOutput, utf8Json) << codePage;
+    }
+}
+
 // cmd.exe and PowerShell leave wildcards to the program.
 TEST(Amconv, WindowsExpandsWildcardsInTheLastPartSortedByName)
 {
