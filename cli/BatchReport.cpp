@@ -65,7 +65,7 @@ void BatchReport::WriteJson(const FileTask* task, const char* outcome, const Jso
     if (task != nullptr)
         line.AddAll(task->identity);
     line.AddText("outcome", FromUtf8(outcome)).AddAll(fields);
-    results_.WriteLine(FromUtf8(line.Text()));
+    results_.WriteLine(FromUtf8(line.Text()), TextFor::Programs);
 }
 
 void BatchReport::Ended(const FileTask& task, const TaskOutcome& outcome)

@@ -3,9 +3,9 @@
 #include "Interruption.h"
 #include "Messages.h"
 
-void ResultOutput::WriteLine(const NativeString& line)
+void ResultOutput::WriteLine(const NativeString& line, TextFor reader)
 {
-    if (WriteText(StandardStream::Output, line + LineBreak) || failed_) {
+    if (WriteText(StandardStream::Output, line + LineBreak, reader) || failed_) {
         return;
     }
     failed_ = true;

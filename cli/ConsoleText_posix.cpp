@@ -1,7 +1,8 @@
-// The standard streams on POSIX: UTF-8 bytes as they are.
+// The standard streams on POSIX: bytes in the locale's codeset for people, UTF-8 for programs.
 #include "ConsoleText.h"
 
 #include "Interruption.h"
+#include "UsersCharset.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -62,8 +63,9 @@ std::size_t TerminalColumns(StandardStream stream)
     return size.ws_col;
 }
 
-bool WriteText(StandardStream stream, const NativeString& text)
+bool WriteText(StandardStream stream, const NativeString& utf8, TextFor reader)
 {
+    const std::string text = reader == TextFor::People ? InUsersCharset(utf8) : utf8;
     const int descriptor = DescriptorOf(stream);
     const bool canWait = CanWaitForAReader(stream);
     for (std::size_t done = 0; done < text.size();) {

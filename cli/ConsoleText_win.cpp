@@ -1,5 +1,8 @@
-// The standard streams on Windows: UTF-16 through WriteConsoleW on a console, UTF-8 into files and pipes.
+// The standard streams on Windows: UTF-16 through WriteConsoleW on a console; into files and pipes the
+// console's output code page for people, UTF-8 for programs.
 #include "ConsoleText.h"
+
+#include "UsersCharset.h"
 
 #include <windows.h>
 
@@ -32,7 +35,7 @@ std::size_t TerminalColumns(StandardStream stream)
     return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
 }
 
-bool WriteText(StandardStream stream, const NativeString& text)
+bool WriteText(StandardStream stream, const NativeString& text, TextFor reader)
 {
     HANDLE handle = HandleOf(stream);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
@@ -51,7 +54,7 @@ bool WriteText(StandardStream stream, const NativeString& text)
         }
         return true;
     }
-    const std::string bytes = ToUtf8(text);
+    const std::string bytes = reader == TextFor::People ? InUsersCharset(text) : ToUtf8(text);
     for (std::size_t done = 0; done < bytes.size();) {
         DWORD written = 0;
         if (!WriteFile(handle, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written, nullptr) ||

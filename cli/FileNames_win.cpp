@@ -92,6 +92,13 @@ std::vector<FileTask> TasksForFiles(const std::vector<NativeString>& names,
 {
     std::vector<FileTask> tasks;
     for (const std::wstring& name : names) {
+        // A pipe or a device is refused before anything, a search included, opens or lists it.
+        try {
+            RefuseDeviceName(name);
+        } catch (const EInOutError&) {
+            tasks.push_back(FailingTask(name, std::current_exception()));
+            continue;
+        }
         if (NameAfterLastSeparator(name).find_first_of(L"*?") == std::wstring::npos) {
             // A short 8.3 name (a batch file's %~s1) stands for the file's own: its backup is named after that.
             tasks.push_back(taskFor(WithEntryName(name)));

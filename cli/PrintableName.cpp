@@ -23,12 +23,14 @@ NativeString EscapedCode(unsigned code, bool asUnicode)
     return FromUtf8(text);
 }
 
-// Bidirectional embeddings, overrides and isolates are escaped too: they would show a name's characters in
-// another order than they have.
-bool IsControl(unsigned code)
+// Escaped besides the control characters: the line and paragraph separators, which a terminal or viewer may
+// take for a line break; and every bidirectional control (marks, embeddings, overrides, isolates), which would
+// show a name's characters in another order than they have. On Windows a lone surrogate too: no character.
+bool IsEscaped(unsigned code)
 {
-    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || (code >= 0x202A && code <= 0x202E) ||
-           (code >= 0x2066 && code <= 0x2069);
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x061C || code == 0x200E || code == 0x200F ||
+           code == 0x2028 || code == 0x2029 || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069) || (code >= 0xD800 && code <= 0xDFFF);
 }
 
 }  // namespace
@@ -43,7 +45,7 @@ NativeString PrintableName(const NativeString& name)
             printable += EscapedCode(static_cast<unsigned char>(name[at]), false);
             ++at;
         } else {
-            printable += IsControl(code) ? EscapedCode(code, code >= 0x80) : name.substr(at, length);
+            printable += IsEscaped(code) ? EscapedCode(code, code >= 0x80) : name.substr(at, length);
             at += length;
         }
     }

@@ -21,6 +21,15 @@ constexpr std::size_t MaximumPathLength = 259;
 // disk. On POSIX nothing limits a path but the system, which fails a name too long for it with the same code.
 void CheckPathLength(const NativeString& path);
 
+// On Windows throws AccessDeniedCode when the path stands for no file on a disk, told from its text alone,
+// before anything opens it: a device's reserved name (NUL, COM1, "w\CON.AMB", "COM1:"), a path in the device
+// namespace other than a disk's ("\\.\pipe\name", "\\.\COM1", "\\?\GLOBALROOT\...") and a server's pipe
+// ("\\server\pipe\name"): opening one would connect to a pipe's server, wait on a device or read what it
+// answers. "\\?\C:\...", "\\?\UNC\...", "\\?\Volume{...}\..." and a volume's
+// "\\?\GLOBALROOT\Device\HarddiskVolume3\..." name files on disks. On POSIX nothing: a device there is
+// refused once opened, without waiting or reading.
+void RefuseDeviceName(const NativeString& path);
+
 // Whether anything (a file, a folder, a link, even a broken one) has this name. For choosing what to do and
 // what to say, never for safety: every operation that acts on a file checks again on the file itself.
 bool NameIsTaken(const NativeString& path);

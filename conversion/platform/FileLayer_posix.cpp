@@ -276,6 +276,9 @@ bool NameIsSymbolicLink(const NativeString& path)
 // Nothing on Linux limits a path to what Windows takes: a name too long for the system fails where it is used.
 void CheckPathLength(const NativeString&) {}
 
+// Opened without blocking and refused by its type (see InputFile), a device never answers a run.
+void RefuseDeviceName(const NativeString&) {}
+
 // Whether the open file's size, modification or change time differ from `known`'s, as its file system has
 // them now: never from a cache, since FUSE keeps a file's attributes for a while and a write underneath
 // would not show.

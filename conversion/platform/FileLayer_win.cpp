@@ -8,6 +8,7 @@
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
 #include "platform/FlushWatcher.h"
+#include "platform/WindowsDevicePaths.h"
 #include "platform/WindowsFileHelpers.h"
 #include "platform/WindowsFileLocation.h"
 #include "rules/LeftoverNames.h"
@@ -37,21 +38,13 @@ namespace {
 
 bool EndsInSeparator(const NativeString& path) { return !path.empty() && IsFolderSeparator(path.back()); }
 
-// A device's reserved name (CON, NUL, COM1, also with a folder or an extension: "w\CON.AMB") opens the
-// device, whatever folder it is in, and what a device answers is nothing a file would (a console without
-// one says that its handle is invalid): it is refused as what it is, no regular file, before it is opened.
+}  // namespace
+
 void RefuseDeviceName(const NativeString& path)
 {
-    static const wchar_t DevicePrefix[] = L"\\\\.\\";
-    wchar_t full[32];  // every device name is short; a longer full path is no device's
-    const DWORD length = GetFullPathNameW(path.c_str(), 32, full, nullptr);
-    if (length == 0 || length >= 32 || path.compare(0, 4, DevicePrefix) == 0 || path.compare(0, 4, L"\\\\?\\") == 0)
-        return;
-    if (NativeString(full, length).compare(0, 4, DevicePrefix) == 0)
+    if (NamesNoDiskFile(path))
         RefuseAsNotARegularFile(path);
 }
-
-}  // namespace
 
 // Handles are limited only by memory, millions of them.
 std::size_t OpenFilesAllowed() { return SIZE_MAX; }

@@ -77,7 +77,8 @@ bool InFolderOfName(HANDLE file, const NativeString& folderOfFile, const NativeS
 
 // The long name of the folder entry a name stands for: itself, or the long name of a short 8.3 name. A
 // link's entry is the link's own name, never its target's. None where no entry has the name; the search
-// leaves the system's reason as the last error.
+// leaves the system's reason as the last error. An answer that is neither the name nor the entry's short
+// name is the system's for something else (a device: "CON.AMB" finds "CON"): none either.
 std::optional<NativeString> FoundEntryName(const NativeString& path)
 {
     WIN32_FIND_DATAW entry;
@@ -85,6 +86,14 @@ std::optional<NativeString> FoundEntryName(const NativeString& path)
     if (search == INVALID_HANDLE_VALUE)
         return std::nullopt;
     FindClose(search);
+    const NativeString name = NameAfterLastSeparator(path);
+    const auto sameIgnoringCase = [&name](const wchar_t* other) {
+        return CompareStringOrdinal(name.c_str(), static_cast<int>(name.size()), other, -1, TRUE) == CSTR_EQUAL;
+    };
+    if (!sameIgnoringCase(entry.cFileName) && !sameIgnoringCase(entry.cAlternateFileName)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return std::nullopt;
+    }
     return NativeString(entry.cFileName);
 }
 

@@ -126,6 +126,7 @@ ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink&
                                    const ConvertOptions& options)
 {
     CheckPathLength(reportPath);
+    RefuseDeviceName(reportPath);
     // A link is looked at once, by the open: what is checked below and what is converted is the file held.
     std::unique_ptr<InputFile> input = OpenOriginal(reportPath, options.flushLater,
                                                     options.followLinks ? LinkAtName::Follow : LinkAtName::Refuse);
@@ -171,7 +172,9 @@ ConversionResult ConvertIntoNewFile(const NativeString& inputPath, const NativeS
                                     LinkAtName links)
 {
     CheckPathLength(inputPath);
+    RefuseDeviceName(inputPath);
     CheckPathLength(outputPath);
+    RefuseDeviceName(outputPath);
     HeldConversion held(OpenOriginal(inputPath, flushLater, links), NativeString());
     return UndoneOnFailure(held, [&] {
         return ConvertInto(held, outputPath, RecordLayoutFor(inputPath), progress, blocks, NewFileOwner::Runner,

@@ -113,6 +113,7 @@ ReportSummary SummarizeReportFile(const NativeString& reportPath, ProgressSink& 
                                   SummaryExtent extent)
 {
     CheckPathLength(reportPath);
+    RefuseDeviceName(reportPath);
     InputFile input(reportPath);
     const ReportSummary summary = SummarizeOpenReport(input, reportPath, progress, blocks, extent);
     input.Close();

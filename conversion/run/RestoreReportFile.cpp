@@ -30,6 +30,7 @@ bool BeginsTheReport(InputFile& report, ByteSource& leftover)
 ComparisonResult RestoreReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks)
 {
     CheckPathLength(reportPath);
+    RefuseDeviceName(reportPath);
     const NativeString backupPath = BackupFileName(reportPath);
     // Nothing was written yet: the backup goes back as it is (a link there is refused: what it points to is
     // not this run's to move). Should a file come under the report's name meanwhile, the rename refuses to

@@ -57,6 +57,7 @@ ComparisonResult CompareWithConversion(ByteSource& original, std::uint64_t origi
 ComparisonResult VerifyReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks)
 {
     CheckPathLength(reportPath);
+    RefuseDeviceName(reportPath);
     InputFile converted(reportPath);
     return CompareOpenReportWithBackup(converted, reportPath, progress, blocks);
 }
@@ -100,6 +101,7 @@ ComparisonResult CompareBackupWithReportsConversion(InputFile& report, const Nat
 BackupComparison CompareWithBackup(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks)
 {
     CheckPathLength(reportPath);
+    RefuseDeviceName(reportPath);
     BackupComparison comparison;
     if (!NameIsTaken(BackupFileName(reportPath)))
         return comparison;

@@ -1,6 +1,7 @@
-// End-to-end tests of what amconv does on Windows alone: names Windows would change, devices, names that are
-// not the file's own (a short 8.3 name, as a batch file's %~s1 gives it, or another letter case), a reader
-// that keeps others from moving the file it reads, and the wildcards it expands itself.
+// End-to-end tests of what amconv does on Windows alone: names Windows would change, devices and pipes, names
+// that are not the file's own (a short 8.3 name, as a batch file's %~s1 gives it, or another letter case), a
+// reader that keeps others from moving the file it reads, the wildcards it expands itself, and the code page
+// of text redirected into a file.
 
 #include "AmconvRun.h"
 #include "ReferenceConversion.h"
@@ -47,6 +48,162 @@ TEST(Amconv, NamesWindowsChangesAndDevicesAreRefused)
     }
     EXPECT_EQ(FolderContents(PathIn(folder, "reports")), std::vector<NativeString>{L"A.AMB"});
     EXPECT_EQ(ReadBytes(PathIn(folder, "reports/A.AMB")), "h1\r\n");
+}
+
+// Every line names a device as the user gave it, whichever mode met it: not as the name the system found for
+// it ("CON.AMB" is the console, "COM1:" the port).
+TEST(Amconv, DeviceNamesAreRefusedUnderTheNameGiven)
+{
+    TempFolder folder;
+    CreateFolder(PathIn(folder, "reports"));
+    for (const char* device : {"CON.AMB", "reports/CON.AMB", "nul.amb", "COM1:", "COM1.AM1", "\\\\.\\COM1",
+                               "//./COM1", "\\\\.\\C:"}) {
+        for (const char* mode : {"--force", "--info", "--verify", "--restore"}) {
+            const ProgramResult refused = RunAmconv({mode, device}, folder);
+            EXPECT_EQ(refused.exitStatus, 1) << mode << " " << device;
+            EXPECT_EQ(refused.standardOutput, "") << mode << " " << device;
+            EXPECT_EQ(refused.standardError, "amconv: " + std::string(device) + ": File access denied." + NewLine)
+                << mode;
+        }
+    }
+    EXPECT_EQ(FolderContents(PathIn(folder, "reports")), std::vector<NativeString>{});
+}
+
+// A named pipe's server waiting for its client: whether one connected (and maybe left again) since.
+class PipeServer {
+public:
+    explicit PipeServer(const std::wstring& name)
+        : pipe_(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                 1, 4096, 4096, 0, nullptr)),
+          connected_(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+        waiting_.hEvent = connected_;
+        if (pipe_ != INVALID_HANDLE_VALUE && !ConnectNamedPipe(pipe_, &waiting_))
+            listening_ = GetLastError() == ERROR_IO_PENDING;
+    }
+    ~PipeServer()
+    {
+        if (pipe_ != INVALID_HANDLE_VALUE) {
+            CancelIo(pipe_);
+            CloseHandle(pipe_);
+        }
+        CloseHandle(connected_);
+    }
+    PipeServer(const PipeServer&) = delete;
+    PipeServer& operator=(const PipeServer&) = delete;
+
+    bool Listening() const { return listening_; }
+    bool ClientCame() const { return WaitForSingleObject(connected_, 0) == WAIT_OBJECT_0; }
+
+private:
+    HANDLE pipe_;
+    HANDLE connected_;
+    OVERLAPPED waiting_ = {};
+    bool listening_ = false;
+};
+
+// A pipe is refused from its name: a server waiting on it never sees amconv connect, in any mode and however
+// the name is written.
+TEST(Amconv, PipeIsRefusedBeforeAnythingOpensIt)
+{
+    TempFolder folder;
+    WriteBytes(PathIn(folder, "A.AMB"), ReadBytes(SampleFile("MINTA01.AMB")));
+    const std::wstring pipeName = L"jarokonv-test-" + std::to_wstring(GetCurrentProcessId()) + L".AMB";
+    const std::string pipe = ToUtf8(pipeName);
+    const std::vector<std::vector<std::string>> runs = {
+        {"\\\\.\\pipe\\" + pipe},
+        {"//./pipe/" + pipe},
+        {"\\\\?\\pipe\\" + pipe},
+        {"\\\\?\\GLOBALROOT\\Device\\NamedPipe\\" + pipe},
+        {"\\\\localhost\\pipe\\" + pipe},
+        {"--force", "--follow-symlinks", "\\\\.\\pipe\\" + pipe},
+        {"--info", "\\\\.\\pipe\\" + pipe},
+        {"--verify", "\\\\.\\pipe\\" + pipe},
+        {"--restore", "\\\\.\\pipe\\" + pipe},
+        {"--info", "\\\\.\\pipe\\*.AMB"},
+        {"-n", "\\\\.\\pipe\\" + pipe, "B.AMB"},
+        {"-n", "A.AMB", "\\\\.\\pipe\\" + pipe},
+    };
+    for (const std::vector<std::string>& arguments : runs) {
+        const PipeServer server(L"\\\\.\\pipe\\" + pipeName);
+        ASSERT_TRUE(server.Listening());
+        const ProgramResult refused = RunAmconv(arguments, folder);
+        const std::string given = arguments.back();
+        EXPECT_EQ(refused.exitStatus, 1) << given;
+        EXPECT_NE(refused.standardError.find(": File access denied." + NewLine), std::string::npos)
+            << refused.standardError;
+        EXPECT_FALSE(server.ClientCame()) << "amconv connected to the pipe as " << given;
+    }
+    EXPECT_EQ(FolderContents(folder.Path()), (std::vector<NativeString>{L"A.AMB", L"stderr.capture", L"stdout.capture"}));
+}
+
+// The name guard and the backup rule count the same characters: one beyond the 16-bit range (two UTF-16
+// units) is one character of the extension.
+TEST(Amconv, CharacterBeyondTheSixteenBitRangeCountsAsOne)
+{
+    TempFolder folder;
+    const std::string original = ReadBytes(SampleFile("MINTA01.AMB"));
+    const std::string name = "x.AM\xF0\x9F\x98\x80";
+    WriteBytes(PathIn(folder, name), original);
+
+    const ProgramResult converted = RunAmconv({name}, folder);
+
+    EXPECT_EQ(converted.exitStatus, 0) << converted.standardError;
+    EXPECT_EQ(converted.standardOutput, "Converted: " + name + NewLine);
+    EXPECT_EQ(ReadBytes(PathIn(folder, "x_OLD.AM\xF0\x9F\x98\x80")), original);
+    EXPECT_TRUE(ReadBytes(PathIn(folder, name)) == ReferenceConversion(original, RecordLayout::Column195));
+}
+
+// The console's output code page as a test sets it, put back at the end.
+class ConsoleOutputCodePage {
+public:
+    explicit ConsoleOutputCodePage(UINT codePage) : previous_(GetConsoleOutputCP()) { SetConsoleOutputCP(codePage); }
+    ~ConsoleOutputCodePage() { SetConsoleOutputCP(previous_); }
+    ConsoleOutputCodePage(const ConsoleOutputCodePage&) = delete;
+    ConsoleOutputCodePage& operator=(const ConsoleOutputCodePage&) = delete;
+
+private:
+    UINT previous_;
+};
+
+std::wstring Decoded(const std::string& bytes, UINT codePage)
+{
+    if (bytes.empty())
+        return std::wstring();
+    const int length = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], length);
+    return text;
+}
+
+// Redirected into a file, lines come in the console's output code page, as cmd's own commands write them (a
+// Hungarian console's 852, 1250 after chcp, UTF-8 after chcp 65001), so that type and findstr show them
+// right; --json stays UTF-8 for the scripts that read it.
+TEST(Amconv, RedirectedLinesFollowTheConsolesCodePageAndJsonStaysUtf8)
+{
+    TempFolder folder;
+    const std::string name = "\xC3\xA1rv\xC3\xADzt\xC5\xB1r\xC5\x91.AMB";  // árvíztűrő.AMB
+    WriteBytes(PathIn(folder, name), ReadBytes(SampleFile("MINTA01.AMB")));
+    const std::vector<std::string> lines = {"--lang=hu", "--info", name, "hi\xC3\xA1nyz\xC3\xB3.AMB"};
+    const std::vector<std::string> json = {"--lang=hu", "--json", "--info", name};
+
+    const ProgramResult utf8 = RunAmconv(lines, folder);
+    const std::wstring shown = Decoded(utf8.standardOutput, CP_UTF8);
+    const std::wstring failure = Decoded(utf8.standardError, CP_UTF8);
+    ASSERT_NE(shown.find(L"\u00e1rv\u00edzt\u0171r\u0151.AMB: "), std::wstring::npos) << utf8.standardOutput;
+    ASSERT_NE(failure.find(L"hi\u00e1nyz\u00f3.AMB: "), std::wstring::npos) << utf8.standardError;
+    const std::string utf8Json = RunAmconv(json, folder).standardOutput;
+    ASSERT_NE(utf8Json.find(name), std::string::npos) << utf8Json;
+
+    for (const UINT codePage : {852u, 1250u}) {
+        const ConsoleOutputCodePage console(codePage);
+        ASSERT_EQ(GetConsoleOutputCP(), codePage);
+        const ProgramResult inCodePage = RunAmconv(lines, folder);
+        EXPECT_EQ(inCodePage.exitStatus, 1);
+        EXPECT_TRUE(Decoded(inCodePage.standardOutput, codePage) == shown) << codePage << ": " << inCodePage.standardOutput;
+        EXPECT_TRUE(Decoded(inCodePage.standardError, codePage) == failure) << codePage << ": " << inCodePage.standardError;
+        EXPECT_EQ(RunAmconv(json, folder).standardOutput, utf8Json) << codePage;
+    }
 }
 
 // cmd.exe and PowerShell leave wildcards to the program.

@@ -134,7 +134,15 @@ TEST(PrintableName, ControlCharactersAndBytesThatAreNoTextAreEscaped)
         {FromUtf8("report\u202egnp.AMB"), NATIVE_TEXT("report\\u202egnp.AMB")},
         {FromUtf8("\u202a\u202b\u202c\u202d"), NATIVE_TEXT("\\u202a\\u202b\\u202c\\u202d")},
         {FromUtf8("\u2066\u2067\u2068\u2069"), NATIVE_TEXT("\\u2066\\u2067\\u2068\\u2069")},
-        {FromUtf8("\u2029\u202f\u2065\u206a"), FromUtf8("\u2029\u202f\u2065\u206a")},  // their neighbours stay
+        // The marks that set a direction, Arabic's among them, reorder as well.
+        {FromUtf8("a\u200fb\u200ec\u061cd.AMB"), NATIVE_TEXT("a\\u200fb\\u200ec\\u061cd.AMB")},
+        // A line or paragraph separator is a line break to many a terminal and viewer.
+        {FromUtf8("one\u2028two\u2029.AMB"), NATIVE_TEXT("one\\u2028two\\u2029.AMB")},
+        // Their neighbours stay, and so does a character beyond the 16-bit range (two units in UTF-16).
+        {FromUtf8("\u200d\u202f\u2065\u206a\u061b\U0001F600"), FromUtf8("\u200d\u202f\u2065\u206a\u061b\U0001F600")},
+#ifdef _WIN32
+        {NativeString(L"a") + wchar_t(0xD83D) + L"b" + wchar_t(0xDE00), L"a\\ud83db\\ude00"},  // lone surrogates
+#endif
 #ifndef _WIN32
         {"bad\xff\xc3", "bad\\xff\\xc3"},  // no UTF-8: a lone byte and a cut sequence
         {"\xc0\xaf", "\\xc0\\xaf"},        // an overlong "/"

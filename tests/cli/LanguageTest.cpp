@@ -12,6 +12,11 @@
 #include <cstdlib>
 #include <regex>
 #include <set>
+#include <utility>
+
+#ifndef _WIN32
+#include <iconv.h>
+#endif
 
 namespace {
 
@@ -84,6 +89,82 @@ TEST(Catalogue, LocaleNamesBeginningWithHuAreHungarian)
     for (const char* locale : {"", "C", "C.UTF-8", "POSIX", "en_US.UTF-8", "de_DE", "chu"})
         EXPECT_EQ(LanguageOfLocale(locale), Language::English) << locale;
 }
+
+#ifndef _WIN32
+// Bytes of ISO-8859-2 as UTF-8: what a Latin-2 terminal shows of them.
+std::string Latin2AsUtf8(const std::string& latin2)
+{
+    const iconv_t decoder = iconv_open("UTF-8", "ISO-8859-2");
+    if (decoder == reinterpret_cast<iconv_t>(-1))
+        return "(no ISO-8859-2 decoder)";
+    std::string utf8(latin2.size() * 2, '\0');
+    char* in = const_cast<char*>(latin2.data());
+    std::size_t inLeft = latin2.size();
+    char* out = &utf8[0];
+    std::size_t outLeft = utf8.size();
+    const std::size_t result = iconv(decoder, &in, &inLeft, &out, &outLeft);
+    iconv_close(decoder);
+    if (result == static_cast<std::size_t>(-1))
+        return "(not ISO-8859-2)";
+    utf8.resize(utf8.size() - outLeft);
+    return utf8;
+}
+
+// UTF-8 text with the characters Latin-2 lacks written as the nearest it has: dashes, typographic quotes.
+std::string AsNearestInLatin2(std::string text)
+{
+    const std::pair<const char*, const char*> nearest[] = {{"\xe2\x80\x93", "-"}, {"\xe2\x80\x9e", ",,"},
+                                                           {"\xe2\x80\x9d", "\""}, {"\xe2\x80\x9c", "\""},
+                                                           {"\xe2\x80\xa6", "..."}};
+    for (const auto& [lacking, near] : nearest) {
+        for (std::size_t at; (at = text.find(lacking)) != std::string::npos;)
+            text.replace(at, 3, near);
+    }
+    return text;
+}
+
+// A Hungarian user whose terminal speaks Latin-2 reads every line in Latin-2, a character it lacks written as
+// the nearest it has; scripts reading --json get UTF-8 whatever the locale. The machine need not have the
+// locale: it is made for the test (LOCPATH).
+TEST(AmconvCharset, LinesAreInTheLocalesCodesetAndJsonStaysUtf8)
+{
+    TempFolder locales;
+    const std::string localePath = ToUtf8(locales.File("hu_HU.ISO-8859-2"));
+    const ProgramResult made =
+        RunProgram("/usr/bin/localedef", {"-i", "hu_HU", "-f", "ISO-8859-2", localePath}, locales.Path());
+    ASSERT_TRUE(FileExists(locales.File("hu_HU.ISO-8859-2"))) << made.standardError;
+    const std::vector<std::string> latin2 = {"LANG=hu_HU.ISO-8859-2", "LOCPATH=" + ToUtf8(locales.Path())};
+    // The same language by name, in a locale the system does not have: UTF-8 bytes, as the C library's own.
+    const std::vector<std::string> utf8 = {"LANG=hu_HU.UTF-8"};
+
+    TempFolder inLatin2;
+    TempFolder inUtf8;
+    const std::vector<std::string> batch = {"A.AMB", "E.AMB", "taken.AMB", "notes.txt", "\xc5\x91\xe2\x80\x93x.AMB"};
+    WriteMixedBatch(inLatin2);
+    WriteMixedBatch(inUtf8);
+    const ProgramResult shown = RunAmconv(batch, inLatin2, latin2);
+    const ProgramResult reference = RunAmconv(batch, inUtf8, utf8);
+    EXPECT_EQ(shown.exitStatus, 1);
+    ASSERT_NE(reference.standardError.find("\xc3\xa1"), std::string::npos) << "no á to show: " << reference.standardError;
+    EXPECT_EQ(Latin2AsUtf8(shown.standardOutput), AsNearestInLatin2(reference.standardOutput));
+    EXPECT_EQ(Latin2AsUtf8(shown.standardError), AsNearestInLatin2(reference.standardError));
+    EXPECT_NE(shown.standardError.find("amconv: \xf5-x.AMB: "), std::string::npos) << shown.standardError;
+
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--json", "--info", "A.AMB", "E.AMB"}, {"--help"}, {"--bogus"}}) {
+        const ProgramResult latin2Run = RunAmconv(options, inLatin2, latin2);
+        const ProgramResult utf8Run = RunAmconv(options, inUtf8, utf8);
+        SCOPED_TRACE(options.front());
+        if (options.front() == "--json") {
+            EXPECT_NE(utf8Run.standardOutput.find("\xc3"), std::string::npos) << utf8Run.standardOutput;
+            EXPECT_EQ(latin2Run.standardOutput, utf8Run.standardOutput);
+        } else {
+            EXPECT_EQ(Latin2AsUtf8(latin2Run.standardOutput), AsNearestInLatin2(utf8Run.standardOutput));
+        }
+        EXPECT_EQ(Latin2AsUtf8(latin2Run.standardError), AsNearestInLatin2(utf8Run.standardError));
+    }
+}
+#endif
 
 // Letters that English text never holds; names in these tests are plain ASCII.
 bool HasHungarianLetters(const std::string& line)

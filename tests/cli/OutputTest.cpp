@@ -425,6 +425,8 @@ TEST(ReportName, EndsInDotAmAndOneMoreCharacterInAnyCase)
     } cases[] = {
         {"A123.AMB", true},     {"a123.amb", true},      {"x.Am1", true},  {"dir/A.AM9", true},
         {"A.AM\xC5\x90", true},  // one character of two bytes
+        {"x.AM\xF0\x9F\x98\x80", true},  // one character of four bytes, two UTF-16 units
+        {"x.AM\xC5\x90\xC5\x90", false},
         {"level.txt", false},   {"A123.AMB.txt", false}, {"A.AM", false},  {"A.AMBX", false},
         {"AMB", false},         {"A.AMB.", false},       {"A.A1B", false}, {"dir.AMB/x", false},
     };

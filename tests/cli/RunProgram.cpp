@@ -66,6 +66,24 @@ HANDLE CreateCapture(const fs::path& file)
     return handle;
 }
 
+// A program started here shares this process's console, and writes text redirected into a file in that
+// console's output code page: UTF-8, so that tests read the same bytes in every session, unless a test sets
+// another. A test program that Wine started from a shell without a terminal has a console of no use (no code
+// page, AllocConsole refused) until it lets it go and makes one of its own.
+void ShareAConsoleInUtf8()
+{
+    static const bool shared = [] {
+        if (GetConsoleOutputCP() == 0) {
+            FreeConsole();
+            if (AllocConsole())
+                ShowWindow(GetConsoleWindow(), SW_HIDE);
+        }
+        return SetConsoleOutputCP(CP_UTF8) != 0;
+    }();
+    if (!shared)
+        throw std::runtime_error("RunProgram: no console whose output code page is UTF-8");
+}
+
 }  // namespace
 
 ProgramResult RunProgram(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& workFolder,
@@ -74,6 +92,7 @@ ProgramResult RunProgram(const fs::path& program, const std::vector<std::string>
     if (!environment.empty()) {
         throw std::runtime_error("RunProgram: Windows programs take the language of the Wine session");
     }
+    ShareAConsoleInUtf8();
     std::wstring commandLine = QuoteArgument(program.wstring());
     for (const std::string& argument : arguments) {
         commandLine += L" " + QuoteArgument(fs::u8path(argument).wstring());

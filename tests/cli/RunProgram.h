@@ -17,7 +17,8 @@ struct ProgramResult {
 // On POSIX the program gets this process's environment without its locale variables (LANGUAGE, LC_ALL,
 // LC_MESSAGES, LANG), then LANG=C.UTF-8 unless `environment` sets LANG, then `environment` ("NAME=value"
 // each), so that no caller's locale changes what it prints. On Windows `environment` must be empty: the language is the
-// Wine session's.
+// Wine session's; the program shares this process's console, whose output code page is UTF-8 unless the
+// test set another (SetConsoleOutputCP), so its redirected text is UTF-8 too.
 ProgramResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& workFolder, const std::vector<std::string>& environment = {});
 

@@ -146,6 +146,33 @@ TEST_F(OddFiles, DeviceNameIsRefusedWith5)
     EXPECT_TRUE(FolderContents(folder.Path()).empty());
 }
 
+// What names no file on a disk is told from the text alone, and refused before anything opens it (a pipe's
+// server would see a client connect); the device namespace's ways to a disk's folders stay open.
+TEST(DeviceNames, RefusedFromTheirTextAloneUnlessTheyReachIntoADisk)
+{
+    for (const wchar_t* device :
+         {L"NUL", L"w\\CON.AMB", L"COM1:", L"\\\\.\\pipe\\name.AMB", L"//./pipe/name.AMB", L"\\\\.\\COM1",
+          L"\\\\.\\C:", L"\\\\?\\C:", L"\\\\.\\PhysicalDrive0", L"\\\\?\\pipe\\name.AMB", L"\\??\\pipe\\name.AMB",
+          L"\\\\.\\mailslot\\box", L"\\\\?\\GLOBALROOT\\Device\\Null", L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume3",
+          L"\\\\?\\GLOBALROOT\\Device\\NamedPipe\\name.AMB", L"\\\\server\\pipe\\name.AMB",
+          L"\\\\?\\UNC\\server\\PIPE\\name.AMB", L"\\\\.\\C:\\..\\pipe\\name.AMB"}) {
+        try {
+            RefuseDeviceName(device);
+            ADD_FAILURE() << ToUtf8(device) << " was not refused";
+        } catch (const EInOutError& error) {
+            EXPECT_EQ(error.Code(), 5) << ToUtf8(device);
+        }
+    }
+    for (const wchar_t* file :
+         {L"A.AMB", L"w\\A.AMB", L"C:\\w\\A.AMB", L"\\\\?\\C:\\w\\A.AMB", L"\\\\.\\C:\\w\\A.AMB", L"\\??\\C:\\w\\A.AMB",
+          L"\\\\server\\share\\A.AMB", L"\\\\server\\pipes\\A.AMB", L"\\\\?\\UNC\\server\\share\\A.AMB",
+          L"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\w\\A.AMB",
+          L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume3\\w\\A.AMB",
+          L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy2\\w\\A.AMB"}) {
+        EXPECT_NO_THROW(RefuseDeviceName(file)) << ToUtf8(file);
+    }
+}
+
 // A new file that is a device would take the converted report and keep nothing (NUL) or send it elsewhere.
 TEST_F(OddFiles, NewFileIntoADeviceIsRefusedWith5AndNothingIsWritten)
 {
