@@ -57,8 +57,9 @@ ConversionResult ConvertInto(HeldConversion& held, const NativeString& outputPat
     if (input.BytesRead() != size)
         throw EInOutError(ReadBeyondEndCode);
     input.CheckUnchanged();
-    output.CheckNotWrittenByOthers();
+    // Its status is taken while the lease still keeps writers out, as what later looks compare with.
     output.CheckStillNamed();
+    output.CheckNotWrittenByOthers();
     if (flushLater) {
         output.StartWriteOut();
         flushLater->Add(std::move(held));

@@ -277,22 +277,31 @@ TEST_F(OnBindMount, WriteThroughTheFolderUnderneathFailsTheRun)
 namespace {
 
 // Another program opens the new file while the run writes it: one that opens it for writing fails the run,
-// which puts the original back; a reader does not.
+// which puts the original back, also when it opened the file before the run could take its lease; a reader
+// does not.
 TEST(SharedFolder, OpeningTheNewFileForWritingWhileItIsWrittenFailsTheRun)
 {
     const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
-    for (const bool writer : {true, false}) {
-        SCOPED_TRACE(writer ? "a writer" : "a reader");
+    const struct {
+        const char* what;
+        const char* variable;  // see OpenAfterFirstWrite.cpp
+        bool fails;
+    } cases[] = {
+        {"a writer", "JAROKONV_TEST_OPEN_FOR_WRITING", true},
+        {"a writer that opened it before the lease", "JAROKONV_TEST_OPEN_WHEN_CREATED", true},
+        {"a reader", "JAROKONV_TEST_OPEN_FOR_READING", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         TempFolder folder;
         WriteBytes(PathIn(folder, "R.AMB"), sample);
 
         const ProgramResult result =
             RunAmconv({"R.AMB"}, folder,
                       {std::string("LD_PRELOAD=") + OPEN_AFTER_FIRST_WRITE_PATH,
-                       std::string(writer ? "JAROKONV_TEST_OPEN_FOR_WRITING=" : "JAROKONV_TEST_OPEN_FOR_READING=") +
-                           Argument(folder, "R.AMB")});
+                       std::string(c.variable) + "=" + Argument(folder, "R.AMB")});
 
-        if (!writer) {
+        if (!c.fails) {
             EXPECT_EQ(result.exitStatus, 0) << result.standardError;
             EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == ReferenceConversion(sample, RecordLayout::EndPadded));
             continue;
