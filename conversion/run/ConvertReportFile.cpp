@@ -56,8 +56,9 @@ ConversionResult ConvertInto(HeldConversion& held, const NativeString& outputPat
     const ConversionResult result = ConvertLines(input, output, layout, progress, blocks);
     if (input.BytesRead() != size)
         throw EInOutError(ReadBeyondEndCode);
-    input.CheckUnchanged();
-    // Its status is taken while the lease still keeps writers out, as what later looks compare with.
+    // The new file's status is taken while its lease still keeps writers out, as what the look at both files
+    // before the run is done (HeldConversion::Close) compares with; that look also finds a write to the
+    // original since its rename.
     output.CheckStillNamed();
     output.CheckNotWrittenByOthers();
     if (flushLater) {
