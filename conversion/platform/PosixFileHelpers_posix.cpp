@@ -104,14 +104,17 @@ int RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, con
 
 namespace {
 
-// Whether the file is on an SMB share: its client answers EAGAIN to every lease its server gave no oplock
-// for, whoever has the file open, and many shares give none.
-bool OnSmbShare(int descriptor)
+// Whether the file is on a network share whose client grants a lease only as far as its server handed it
+// a delegation (NFS 4) or an oplock (SMB): it answers EAGAIN to every other lease, whoever has the file
+// open, and many servers hand out none.
+bool LeaseOnlyWithTheServers(int descriptor)
 {
+    const long nfs = 0x6969;       // NFS_SUPER_MAGIC
     const long smb1 = 0xFF534D42;  // CIFS_MAGIC_NUMBER
     const long smb2 = 0xFE534D42;  // SMB2_MAGIC_NUMBER
     struct statfs system;
-    return fstatfs(descriptor, &system) == 0 && (system.f_type == smb1 || system.f_type == smb2);
+    return fstatfs(descriptor, &system) == 0 &&
+           (system.f_type == nfs || system.f_type == smb1 || system.f_type == smb2);
 }
 
 // A lease refused because someone has the file open (for writing; for a write lease at all) or mapped is a
@@ -123,7 +126,7 @@ bool LeaseRefusedForAHolder(int descriptor, int error, const NativeString& path)
     if (error == EINVAL || error == ENOLCK || error == EACCES || error == EPERM || error == ENOSYS ||
         error == EOPNOTSUPP)
         return false;
-    if (error == EAGAIN && OnSmbShare(descriptor))
+    if (error == EAGAIN && LeaseOnlyWithTheServers(descriptor))
         return false;
     if (error == EAGAIN)
         return true;

@@ -4,11 +4,8 @@
 // removes the one named by JAROKONV_TEST_REMOVE, or writes over the first byte of the one named by
 // JAROKONV_TEST_REWRITE, a few clock ticks later (a write in the tick of amconv's own would leave the file's
 // times as they were), without waiting (an open that a lease holds up is given up, though the attempt alone
-// breaks the lease). With JAROKONV_TEST_NO_LEASES set, amconv is granted no lease, as on a file system that
-// gives none.
+// breaks the lease).
 #include <cerrno>
-#include <cstdarg>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,20 +40,4 @@ extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const c
             std::abort();
     }
     return result;
-}
-
-extern "C" int fcntl(int file, int command, ...)
-{
-    using Fcntl = int (*)(int, int, ...);
-    static const Fcntl realFcntl = reinterpret_cast<Fcntl>(dlsym(RTLD_NEXT, "fcntl"));
-    va_list arguments;
-    va_start(arguments, command);
-    void* argument = va_arg(arguments, void*);
-    va_end(arguments);
-    if (command == F_SETLEASE && reinterpret_cast<std::intptr_t>(argument) != F_UNLCK &&
-        std::getenv("JAROKONV_TEST_NO_LEASES") != nullptr) {
-        errno = EINVAL;
-        return -1;
-    }
-    return realFcntl(file, command, argument);
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -238,7 +239,7 @@ TEST(Amconv, BatchLooksAtEachFileAgainBeforeItsLine)
          true},
         {"the backup opened for writing", {"JAROKONV_TEST_REWRITE=A_OLD.AMB"}, back, sample, false},
         {"the backup rewritten in place where no lease is granted",
-         {"JAROKONV_TEST_REWRITE=A_OLD.AMB", "JAROKONV_TEST_NO_LEASES=1"},
+         {"JAROKONV_TEST_REWRITE=A_OLD.AMB", "JAROKONV_TEST_LEASE_ERROR=" + std::to_string(EINVAL)},
          back,
          "#" + sample.substr(1),
          false},
@@ -249,7 +250,8 @@ TEST(Amconv, BatchLooksAtEachFileAgainBeforeItsLine)
         WriteBytes(PathIn(folder, "A.AMB"), sample);
         WriteBytes(PathIn(folder, "B.AMB"), sample);
         WriteBytes(PathIn(folder, "other"), "other program's");
-        std::vector<std::string> environment = {std::string("LD_PRELOAD=") + ACT_AT_LATER_RENAME_PATH,
+        std::vector<std::string> environment = {std::string("LD_PRELOAD=") + ACT_AT_LATER_RENAME_PATH + ":" +
+                                                    REFUSE_LEASES_PATH,
                                                 "JAROKONV_TEST_AT_RENAME_OF=B.AMB"};
         environment.insert(environment.end(), c.act.begin(), c.act.end());
 
