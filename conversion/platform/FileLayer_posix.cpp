@@ -247,8 +247,7 @@ bool SizeOrTimesMoved(const Descriptor& file, const struct stat& known)
 // Whether the name in the place names the file of `known` (not a link to it), with its status in `now`.
 bool NamesFile(const Place& place, const struct stat& known, struct statx& now)
 {
-    return statx(place.folder->Get(), place.name.c_str(), AT_SYMLINK_NOFOLLOW | FreshStatus, SizeAndTimes, &now) ==
-               0 &&
+    return statx(place.folder->Get(), place.name.c_str(), AT_SYMLINK_NOFOLLOW | FreshStatus, SizeAndTimes, &now) == 0 &&
            makedev(now.stx_dev_major, now.stx_dev_minor) == known.st_dev && now.stx_ino == known.st_ino;
 }
 

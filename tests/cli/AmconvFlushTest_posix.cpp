@@ -219,8 +219,9 @@ TEST(Amconv, BatchLooksAtEachFileAgainBeforeItsLine)
 {
     const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
     const std::string converted = ReferenceConversion(sample, RecordLayout::EndPadded);
-    const std::string changed = "I/O error 32. Another program has the file open (for writing, or without letting it "
-                                "be moved), or changed it: wait until it is closed.";
+    const std::string changed =
+        "I/O error 32. Another program has the file open (for writing, or without letting it "
+        "be moved), or changed it: wait until it is closed.";
     const std::string back = " The original is back as A.AMB.";
     const struct {
         const char* what;
@@ -250,9 +251,9 @@ TEST(Amconv, BatchLooksAtEachFileAgainBeforeItsLine)
         WriteBytes(PathIn(folder, "A.AMB"), sample);
         WriteBytes(PathIn(folder, "B.AMB"), sample);
         WriteBytes(PathIn(folder, "other"), "other program's");
-        std::vector<std::string> environment = {std::string("LD_PRELOAD=") + ACT_AT_LATER_RENAME_PATH + ":" +
-                                                    REFUSE_LEASES_PATH,
-                                                "JAROKONV_TEST_AT_RENAME_OF=B.AMB"};
+        std::vector<std::string> environment = {
+            std::string("LD_PRELOAD=") + ACT_AT_LATER_RENAME_PATH + ":" + REFUSE_LEASES_PATH,
+            "JAROKONV_TEST_AT_RENAME_OF=B.AMB"};
         environment.insert(environment.end(), c.act.begin(), c.act.end());
 
         const ProgramResult result = RunAmconv({"A.AMB", "B.AMB"}, folder, environment);

@@ -297,10 +297,9 @@ TEST(SharedFolder, OpeningTheNewFileForWritingWhileItIsWrittenFailsTheRun)
         TempFolder folder;
         WriteBytes(PathIn(folder, "R.AMB"), sample);
 
-        const ProgramResult result =
-            RunAmconv({"R.AMB"}, folder,
-                      {std::string("LD_PRELOAD=") + OPEN_AFTER_FIRST_WRITE_PATH,
-                       std::string(c.variable) + "=" + Argument(folder, "R.AMB")});
+        const ProgramResult result = RunAmconv({"R.AMB"}, folder,
+                                               {std::string("LD_PRELOAD=") + OPEN_AFTER_FIRST_WRITE_PATH,
+                                                std::string(c.variable) + "=" + Argument(folder, "R.AMB")});
 
         if (!c.fails) {
             EXPECT_EQ(result.exitStatus, 0) << result.standardError;
@@ -330,7 +329,7 @@ TEST(SharedFolder, RefusedWriteLeaseFailsTheRunOnlyForAHolder)
     const struct {
         const char* what;
         int error;
-        const char* fileSystem;  // as fstatfs names it (RefuseLeases.cpp); nullptr: as it is
+        const char* fileSystem;     // as fstatfs names it (RefuseLeases.cpp); nullptr: as it is
         std::string expectedError;  // empty: converted
     } cases[] = {
         {"someone has it open", EAGAIN, nullptr, ChangedByAnother + back},
