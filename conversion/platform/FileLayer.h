@@ -112,7 +112,8 @@ public:
     void Rewind();
     void Close();
     // Fails with SharingViolationCode when another program may have written the file while it was open
-    // (until Close, or until now; before its rename too). On Windows nobody can.
+    // (until now; before its rename too), or once RenameNoReplace moved it, when that name no longer names
+    // it (moved away, removed, another file put there). Asked while it is open. On Windows nobody can.
     void CheckUnchanged() const;
     // Puts the file's bytes on stable storage, so that the backup a run makes of it survives a power cut
     // once the run reports success. On Windows, which flushes only through a handle that may write, it
@@ -183,7 +184,10 @@ public:
     bool InSameFolderAs(const OutputFile& other) const;
     void Close();
     // Fails with SharingViolationCode when the name no longer names the file written (removed, or replaced
-    // by another); what is there then is left alone. On Windows nobody can rename or delete it while it is open.
+    // by another), or the file holds other than the bytes written; what is there then is left alone. Asked
+    // once it is written in full, and again later (before Close): then also when its size or times moved
+    // since the first time, as another program's write moves them. On Windows nobody can rename, delete or
+    // write it while it is open.
     void CheckStillNamed() const;
     // Fails with SharingViolationCode when another program opened the file for writing while it was
     // written, or it holds more or fewer bytes than were written (POSIX: a write lease tells, broken by such

@@ -31,9 +31,11 @@
 #include <fcntl.h>  // sync_file_range
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>  // makedev
 #include <unistd.h>
 
 namespace {
@@ -215,24 +217,6 @@ void MoveNoReplace(const Place& from, const Place& to, const NativeString& path)
 
 }  // namespace
 
-namespace {
-
-// Takes a write lease on a new file this run alone has open; false where none is to be had (some file
-// systems; another program that opened it already, whose writes the size at the end shows). Its signal as
-// for a read lease (see TakeReadLease): none is sent.
-bool TakeWriteLease(int descriptor)
-{
-    if (fcntl(descriptor, F_SETSIG, SIGURG) != 0 || fcntl(descriptor, F_SETLEASE, F_WRLCK) != 0)
-        return false;
-    if (fcntl(descriptor, F_SETOWN, 0) != 0) {
-        fcntl(descriptor, F_SETLEASE, F_UNLCK);
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 bool NameIsTaken(const NativeString& path)
 {
     struct stat status;
@@ -279,17 +263,48 @@ void CheckPathLength(const NativeString&) {}
 // Opened without blocking and refused by its type (see InputFile), a device never answers a run.
 void RefuseDeviceName(const NativeString&) {}
 
-// Whether the open file's size, modification or change time differ from `known`'s, as its file system has
-// them now: never from a cache, since FUSE keeps a file's attributes for a while and a write underneath
-// would not show.
+// What is asked of a file's status when it is looked at again: always as its file system has it now, never
+// from a cache, since FUSE keeps a file's attributes for a while and a write underneath would not show.
+const int FreshStatus = AT_STATX_FORCE_SYNC;
+const unsigned int SizeAndTimes = STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
+
+bool SameTime(const struct statx_timestamp& now, const struct timespec& known)
+{
+    return now.tv_sec == known.tv_sec && now.tv_nsec == known.tv_nsec;
+}
+
+bool SizeOrModificationDiffer(const struct statx& now, const struct stat& known)
+{
+    return static_cast<off_t>(now.stx_size) != known.st_size || !SameTime(now.stx_mtime, known.st_mtim);
+}
+
+bool SizeOrTimesDiffer(const struct statx& now, const struct stat& known)
+{
+    return SizeOrModificationDiffer(now, known) || !SameTime(now.stx_ctime, known.st_ctim);
+}
+
+// Whether the open file's size, modification or change time differ from `known`'s.
 bool SizeOrTimesMoved(const Descriptor& file, const struct stat& known)
 {
     struct statx now;
-    if (statx(file.Get(), "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_MTIME | STATX_CTIME, &now) != 0)
+    if (statx(file.Get(), "", AT_EMPTY_PATH | FreshStatus, SizeAndTimes, &now) != 0)
         ThrowLastError(file.Path());
-    return static_cast<off_t>(now.stx_size) != known.st_size || now.stx_mtime.tv_sec != known.st_mtim.tv_sec ||
-           now.stx_mtime.tv_nsec != known.st_mtim.tv_nsec || now.stx_ctime.tv_sec != known.st_ctim.tv_sec ||
-           now.stx_ctime.tv_nsec != known.st_ctim.tv_nsec;
+    return SizeOrTimesDiffer(now, known);
+}
+
+// Whether the name in the place names the file of `known` (not a link to it), with its status in `now`.
+bool NamesFile(const Place& place, const struct stat& known, struct statx& now)
+{
+    return statx(place.folder->Get(), place.name.c_str(), AT_SYMLINK_NOFOLLOW | FreshStatus, SizeAndTimes, &now) == 0 &&
+           makedev(now.stx_dev_major, now.stx_dev_minor) == known.st_dev && now.stx_ino == known.st_ino;
+}
+
+// Whether the name in the place still names the file of `known`, with its size and times: one look that
+// tells both that nobody moved the file away or put another under its name, and that nobody wrote it.
+bool StillNamedUnchanged(const Place& place, const struct stat& known)
+{
+    struct statx now;
+    return NamesFile(place, known, now) && !SizeOrTimesDiffer(now, known);
 }
 
 struct InputFile::Impl {
@@ -298,15 +313,21 @@ struct InputFile::Impl {
     std::unique_ptr<Descriptor> file;
     struct stat status;  // as opened; size and times as of the run's own rename
     bool leased = false;
-    bool changedWhenClosed = false;
+    bool renamed = false;              // by the run: from then on it is its backup, to be found under that name
     bool writtenBeforeRename = false;  // its size or modification time moved before the run's rename
 
     bool LeaseBroken() const { return leased && fcntl(file->Get(), F_GETLEASE) != F_RDLCK; }
 
     // Whether another program may have written the open file: a broken lease, or a changed size or time.
     // Both, since a file system may grant a lease that it does not keep (FUSE, bindfs: a write through the
-    // folder underneath breaks nothing).
-    bool Changed() const { return LeaseBroken() || writtenBeforeRename || SizeOrTimesMoved(*file, status); }
+    // folder underneath breaks nothing). A backup the run made is looked at through its name, which must
+    // still name it: a backup moved away or replaced is no backup.
+    bool Changed() const
+    {
+        if (LeaseBroken() || writtenBeforeRename)
+            return true;
+        return renamed ? !StillNamedUnchanged(place, status) : SizeOrTimesMoved(*file, status);
+    }
 };
 
 InputFile::InputFile(const NativeString& path, LinkAtName links) : InputFile(path, nullptr, links) {}
@@ -372,7 +393,8 @@ void InputFile::RenameNoReplace(const NativeString& newPath)
         throw TellingAFolder(failure, target);
     }
     // It may have done so in the moment before the move: the move is undone, so that its file keeps its name.
-    if (!StillNamed(target, impl.status)) {
+    struct statx now;
+    if (!NamesFile(target, impl.status, now)) {
         EInOutError failure(SharingViolationCode, newPath);
         try {
             MoveNoReplace(target, impl.place, newPath);
@@ -382,13 +404,13 @@ void InputFile::RenameNoReplace(const NativeString& newPath)
         throw failure;
     }
     impl.place = std::move(target);
+    impl.renamed = true;
     // The rename changed the change time; a write before it shows in the size or modification time, and
     // CheckUnchanged reports it.
-    const struct stat now = StatusOf(*impl.file);
-    if (now.st_size != impl.status.st_size || !SameTime(now.st_mtim, impl.status.st_mtim))
+    if (SizeOrModificationDiffer(now, impl.status))
         impl.writtenBeforeRename = true;
     else
-        impl.status = now;
+        impl.status.st_ctim = {now.stx_ctime.tv_sec, now.stx_ctime.tv_nsec};
 }
 
 NativeString WithEntryName(const NativeString& path) { return path; }
@@ -433,16 +455,11 @@ void InputFile::Rewind()
     bytesRead_ = 0;
 }
 
-void InputFile::Close()
-{
-    if (impl_->file->Get() >= 0)
-        impl_->changedWhenClosed = impl_->Changed();
-    impl_->file->Close();
-}
+void InputFile::Close() { impl_->file->Close(); }
 
 void InputFile::CheckUnchanged() const
 {
-    if (impl_->file->Get() >= 0 ? impl_->Changed() : impl_->changedWhenClosed)
+    if (impl_->Changed())
         throw EInOutError(SharingViolationCode, impl_->file->Path());
 }
 
@@ -461,6 +478,8 @@ struct OutputFile::Impl {
     off_t written = 0;
     off_t writeOutFrom = 0;  // where the bytes begin whose write-out has not been started
     bool leased = false;     // a write lease, until a reader broke it
+    // Its status once written in full, as the first CheckStillNamed found it: later looks compare with it.
+    std::optional<struct stat> whenWritten;
 
     // Fails with 32 once another program opened the file for writing (the lease is to be given up
     // altogether); a reader (a lease to be turned into a read lease, which a file open for writing cannot
@@ -514,13 +533,23 @@ OutputFile::OutputFile(const NativeString& path, const InputFile& original, NewF
             throw TellingAFolder(EInOutError(FileExistsCode, path), impl_->place);
         ThrowLastError(path);
     }
-    LockShared(*impl_->file);
-    // Its device and number, all that is asked of it later, stay as they were when its owner was set.
-    impl_->status = owner == NewFileOwner::Runner
-                        ? StatusOf(*impl_->file)
-                        : GiveAccessOf(*original.impl_->file, original.impl_->status, *impl_->file,
-                                       owner == NewFileOwner::OriginalWherePossible);
-    impl_->leased = TakeWriteLease(impl_->file->Get());
+    try {
+        LockShared(*impl_->file);
+        // Its device and number, all that is asked of it later, stay as they were when its owner was set.
+        impl_->status = owner == NewFileOwner::Runner
+                            ? StatusOf(*impl_->file)
+                            : GiveAccessOf(*original.impl_->file, original.impl_->status, *impl_->file,
+                                           owner == NewFileOwner::OriginalWherePossible);
+        // A program that opened the file in the moment since its creation could write it unseen: 32.
+        impl_->leased = TakeWriteLease(impl_->file->Get(), path);
+    } catch (...) {
+        // The file made here goes again while its name still names it, so that the run's undo finds the name
+        // free for the original.
+        struct stat created;
+        if (fstat(impl_->file->Get(), &created) == 0)
+            RemoveNameIfItIs(impl_->place.folder->Get(), impl_->place.name, created);
+        throw;
+    }
 }
 
 OutputFile::~OutputFile() = default;
@@ -574,6 +603,15 @@ void OutputFile::MoveIntoPlace()
     }
     impl_->place.name = impl_->ownName;
     impl_->ownName.clear();
+    // The move changed the file's change time: the look before the run is done compares with the file as
+    // moved, after one look that it is the file written, as written.
+    if (impl_->whenWritten) {
+        struct statx now;
+        if (!NamesFile(impl_->place, impl_->status, now) || static_cast<off_t>(now.stx_size) != impl_->written ||
+            SizeOrModificationDiffer(now, *impl_->whenWritten))
+            throw EInOutError(SharingViolationCode, impl_->file->Path());
+        impl_->whenWritten->st_ctim = {now.stx_ctime.tv_sec, now.stx_ctime.tv_nsec};
+    }
 }
 
 bool OutputFile::InSameFolderAs(const OutputFile& other) const
@@ -589,8 +627,18 @@ void OutputFile::Close() { impl_->file->Close(); }
 
 void OutputFile::CheckStillNamed() const
 {
-    if (!StillNamed(impl_->place, impl_->status))
-        throw EInOutError(SharingViolationCode, impl_->file->Path());
+    Impl& impl = *impl_;
+    struct statx now;
+    if (!NamesFile(impl.place, impl.status, now) || static_cast<off_t>(now.stx_size) != impl.written ||
+        (impl.whenWritten && SizeOrTimesDiffer(now, *impl.whenWritten)))
+        throw EInOutError(SharingViolationCode, impl.file->Path());
+    if (!impl.whenWritten) {
+        struct stat written = impl.status;
+        written.st_size = impl.written;
+        written.st_mtim = {now.stx_mtime.tv_sec, now.stx_mtime.tv_nsec};
+        written.st_ctim = {now.stx_ctime.tv_sec, now.stx_ctime.tv_nsec};
+        impl.whenWritten = written;
+    }
 }
 
 void OutputFile::CheckNotWrittenByOthers()

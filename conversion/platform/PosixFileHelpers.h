@@ -72,8 +72,12 @@ int RemoveNameIfItIs(int folder, const std::string& name, const struct stat& fil
 int RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to,
                       bool* neitherStep = nullptr);
 
-// Takes a read lease on a descriptor opened for reading; false where none is to be had. Fails with 32 when
+// Takes a read lease on a descriptor opened for reading; false where none is to be had (the file system or
+// this process is not given leases; on NFS and SMB, where the server handed out none). Fails with 32 when
 // anyone has the file open for writing. A broken lease is then seen with F_GETLEASE.
 bool TakeReadLease(int descriptor, const NativeString& path);
+// The same for a write lease on a new file: fails with 32 when anyone else has it open at all, as a writer
+// that opened it between its creation and the lease would.
+bool TakeWriteLease(int descriptor, const NativeString& path);
 
 #endif

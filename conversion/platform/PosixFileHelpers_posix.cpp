@@ -10,6 +10,7 @@
 #include <cstdio>  // renameat2
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/vfs.h>
 
 void ThrowLastError(const NativeString& path) { throw SystemError(errno, path); }
 
@@ -115,15 +116,46 @@ int RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, con
     return error;
 }
 
+namespace {
+
+// Whether the file is on a network share whose client grants a lease only as far as its server handed it
+// a delegation (NFS 4) or an oplock (SMB): it answers EAGAIN to every other lease, whoever has the file
+// open, and many servers hand out none.
+bool LeaseOnlyWithTheServers(int descriptor)
+{
+    const long nfs = 0x6969;       // NFS_SUPER_MAGIC
+    const long smb1 = 0xFF534D42;  // CIFS_MAGIC_NUMBER
+    const long smb2 = 0xFE534D42;  // SMB2_MAGIC_NUMBER
+    struct statfs system;
+    return fstatfs(descriptor, &system) == 0 &&
+           (system.f_type == nfs || system.f_type == smb1 || system.f_type == smb2);
+}
+
+// A lease refused because someone has the file open (for writing; for a write lease at all) or mapped is a
+// holder: 32. Only a file system or a process that leases are not for means no lease: none on this file
+// system or leases turned off (EINVAL), no lock to be had (ENOLCK), not the file's owner (EACCES, EPERM).
+// Anything else is a failure of its own.
+bool LeaseRefusedForAHolder(int descriptor, int error, const NativeString& path)
+{
+    if (error == EINVAL || error == ENOLCK || error == EACCES || error == EPERM || error == ENOSYS ||
+        error == EOPNOTSUPP)
+        return false;
+    if (error == EAGAIN && LeaseOnlyWithTheServers(descriptor))
+        return false;
+    if (error == EAGAIN)
+        return true;
+    throw SystemError(error, path);
+}
+
 // A broken lease is found by asking (F_GETLEASE), never through a signal: the default one, SIGIO, would end
 // the whole process. So the lease's signal is SIGURG, which is ignored unless a program asks for it, and
 // once the lease is held no signal is sent at all (no owner).
-bool TakeReadLease(int descriptor, const NativeString& path)
+bool TakeLease(int descriptor, int type, const NativeString& path)
 {
     if (fcntl(descriptor, F_SETSIG, SIGURG) != 0)
         return false;
-    if (fcntl(descriptor, F_SETLEASE, F_RDLCK) != 0) {
-        if (errno == EAGAIN)
+    if (fcntl(descriptor, F_SETLEASE, type) != 0) {
+        if (LeaseRefusedForAHolder(descriptor, errno, path))
             throw EInOutError(SharingViolationCode, path);
         return false;
     }
@@ -133,3 +165,9 @@ bool TakeReadLease(int descriptor, const NativeString& path)
     }
     return true;
 }
+
+}  // namespace
+
+bool TakeReadLease(int descriptor, const NativeString& path) { return TakeLease(descriptor, F_RDLCK, path); }
+
+bool TakeWriteLease(int descriptor, const NativeString& path) { return TakeLease(descriptor, F_WRLCK, path); }

@@ -60,9 +60,11 @@ ConversionResult ConvertInto(HeldConversion& held, const NativeString& outputPat
     const ConversionResult result = ConvertLines(input, output, layout, progress, blocks);
     if (input.BytesRead() != size)
         throw EInOutError(ReadBeyondEndCode);
-    input.CheckUnchanged();
-    output.CheckNotWrittenByOthers();
+    // The new file's status is taken while its lease still keeps writers out, as what the look at both files
+    // before the run is done (HeldConversion::Close) compares with; that look also finds a write to the
+    // original since its rename.
     output.CheckStillNamed();
+    output.CheckNotWrittenByOthers();
     if (flushLater) {
         // The group's flush then makes the data and the name stable together.
         if (naming == NewFileName::TemporaryUntilPlaced) {

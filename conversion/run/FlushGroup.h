@@ -31,8 +31,9 @@ public:
     std::size_t Added() const;
     // Whether it holds as many as it may: Flush is due before the next Add.
     bool Full() const;
-    // Flushes every conversion waiting, then their folders, and closes them; a conversion whose flush fails
-    // is undone. Its outcome is kept for TakeOutcomes.
+    // Flushes every conversion waiting, then their folders, and closes them once each is found again as its
+    // run left it (HeldConversion::Close); a conversion whose flush or that look fails is undone. Its outcome
+    // is kept for TakeOutcomes.
     void Flush();
     // Flushes what waits, then gives the outcome of every conversion taken over since the last call, in the
     // order they came in: nothing when it is on stable storage, or the failure that stopped it, saying

@@ -13,6 +13,11 @@ void HeldConversion::Close()
 {
     if (!original_)
         return;
+    // Looked at again right before the run is done, as the run's last look may be a second old (a batch
+    // flushes its files together): each file is still under its name, as it was then.
+    if (converted_)
+        converted_->CheckStillNamed();
+    original_->CheckUnchanged();
     if (converted_)
         converted_->Close();
     original_->Close();

@@ -24,7 +24,8 @@ public:
     OutputFile* Converted() { return converted_.get(); }
     void SetConverted(std::unique_ptr<OutputFile> converted) { converted_ = std::move(converted); }
 
-    // Closes both: the conversion stands. Throws EInOutError as Close does; the run is then undone.
+    // Closes both once they are found as the run left them (see OutputFile::CheckStillNamed and
+    // InputFile::CheckUnchanged): the conversion stands. Throws EInOutError as these do; the run is then undone.
     void Close();
     // Puts things back as they were before the run, never throws: the converted file is removed while its
     // name still names it, then in place the original is renamed back through its own handle, never over

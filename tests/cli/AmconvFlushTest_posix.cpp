@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -208,6 +209,65 @@ TEST(Amconv, FileConvertedEarlierInTheBatchIsTakenUpAfterItsFlush)
         EXPECT_EQ(result.standardOutput, "Converted: A.AMB -> B.AMB\nConverted: B.AMB -> C.AMB\n");
         EXPECT_TRUE(ReadBytes(PathIn(folder, "B.AMB")) == converted);
         EXPECT_TRUE(ReadBytes(PathIn(folder, "C.AMB")) == ReferenceConversion(converted, RecordLayout::EndPadded));
+    }
+}
+
+// Another program acts on a batch's first file while the second is converted: after the first file's own
+// checks passed, before the group's flush. Each file is looked at again before its line: the first is
+// undone (or, where its name is taken, left as the backup and named) and counted as failed.
+TEST(Amconv, BatchLooksAtEachFileAgainBeforeItsLine)
+{
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    const std::string converted = ReferenceConversion(sample, RecordLayout::EndPadded);
+    const std::string changed =
+        "I/O error 32. Another program has the file open (for writing, or without letting it "
+        "be moved), or changed it: wait until it is closed.";
+    const std::string back = " The original is back as A.AMB.";
+    const struct {
+        const char* what;
+        std::vector<std::string> act;  // see ActAtLaterRename.cpp
+        std::string undone;            // what follows the failure's words
+        std::string report;            // A.AMB afterwards
+        bool backupLeft;               // A_OLD.AMB, the sample, is still there
+    } cases[] = {
+        {"the converted file moved away", {"JAROKONV_TEST_MOVE=A.AMB=moved"}, back, sample, false},
+        {"the converted file removed", {"JAROKONV_TEST_REMOVE=A.AMB"}, back, sample, false},
+        {"the converted file rewritten in place", {"JAROKONV_TEST_REWRITE=A.AMB"}, back, sample, false},
+        {"another file moved onto the converted one",
+         {"JAROKONV_TEST_MOVE=other=A.AMB"},
+         " The original is kept as A_OLD.AMB: putting it back failed (I/O error 183).",
+         "other program's",
+         true},
+        {"the backup opened for writing", {"JAROKONV_TEST_REWRITE=A_OLD.AMB"}, back, sample, false},
+        {"the backup rewritten in place where no lease is granted",
+         {"JAROKONV_TEST_REWRITE=A_OLD.AMB", "JAROKONV_TEST_LEASE_ERROR=" + std::to_string(EINVAL)},
+         back,
+         "#" + sample.substr(1),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        WriteBytes(PathIn(folder, "A.AMB"), sample);
+        WriteBytes(PathIn(folder, "B.AMB"), sample);
+        WriteBytes(PathIn(folder, "other"), "other program's");
+        std::vector<std::string> environment = {
+            std::string("LD_PRELOAD=") + ACT_AT_LATER_RENAME_PATH + ":" + REFUSE_LEASES_PATH,
+            "JAROKONV_TEST_AT_RENAME_OF=B.AMB"};
+        environment.insert(environment.end(), c.act.begin(), c.act.end());
+
+        const ProgramResult result = RunAmconv({"A.AMB", "B.AMB"}, folder, environment);
+
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardOutput, "Converted: B.AMB\n");
+        EXPECT_EQ(result.standardError, "amconv: A.AMB: " + changed + c.undone + "\namconv: 1 converted, 1 failed\n");
+        EXPECT_TRUE(FileExists(PathIn(folder, "A.AMB")) && ReadBytes(PathIn(folder, "A.AMB")) == c.report);
+        EXPECT_EQ(FileExists(PathIn(folder, "A_OLD.AMB")), c.backupLeft);
+        if (c.backupLeft) {
+            EXPECT_TRUE(ReadBytes(PathIn(folder, "A_OLD.AMB")) == sample);
+        }
+        EXPECT_TRUE(ReadBytes(PathIn(folder, "B.AMB")) == converted);
+        EXPECT_TRUE(ReadBytes(PathIn(folder, "B_OLD.AMB")) == sample);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <sys/mount.h>
 
@@ -453,22 +454,30 @@ TEST_F(OnBindMount, WriteThroughTheFolderUnderneathFailsTheRun)
 namespace {
 
 // Another program opens the new file while the run writes it: one that opens it for writing fails the run,
-// which puts the original back; a reader does not.
+// which puts the original back, also when it opened the file before the run could take its lease; a reader
+// does not.
 TEST(SharedFolder, OpeningTheNewFileForWritingWhileItIsWrittenFailsTheRun)
 {
     const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
-    for (const bool writer : {true, false}) {
-        SCOPED_TRACE(writer ? "a writer" : "a reader");
+    const struct {
+        const char* what;
+        const char* variable;  // see OpenAfterFirstWrite.cpp
+        bool fails;
+    } cases[] = {
+        {"a writer", "JAROKONV_TEST_OPEN_FOR_WRITING", true},
+        {"a writer that opened it before the lease", "JAROKONV_TEST_OPEN_WHEN_CREATED", true},
+        {"a reader", "JAROKONV_TEST_OPEN_FOR_READING", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         TempFolder folder;
         WriteBytes(PathIn(folder, "R.AMB"), sample);
 
-        const ProgramResult result =
-            RunAmconv({"R.AMB"}, folder,
-                      {std::string("LD_PRELOAD=") + OPEN_AFTER_FIRST_WRITE_PATH,
-                       std::string(writer ? "JAROKONV_TEST_OPEN_FOR_WRITING=" : "JAROKONV_TEST_OPEN_FOR_READING=") +
-                           Argument(folder, "R.AMB")});
+        const ProgramResult result = RunAmconv({"R.AMB"}, folder,
+                                               {std::string("LD_PRELOAD=") + OPEN_AFTER_FIRST_WRITE_PATH,
+                                                std::string(c.variable) + "=" + Argument(folder, "R.AMB")});
 
-        if (!writer) {
+        if (!c.fails) {
             EXPECT_EQ(result.exitStatus, 0) << result.standardError;
             EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == ReferenceConversion(sample, RecordLayout::EndPadded));
             continue;
@@ -477,6 +486,55 @@ TEST(SharedFolder, OpeningTheNewFileForWritingWhileItIsWrittenFailsTheRun)
         EXPECT_EQ(result.standardOutput, "");
         EXPECT_EQ(result.standardError,
                   "amconv: R.AMB: " + ChangedByAnother + " The original is back as R.AMB." + NewLine);
+        EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == sample);
+        EXPECT_FALSE(FileExists(PathIn(folder, "R_OLD.AMB")));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What a refused write lease on the new file means: someone has it open (EAGAIN) fails the run, the original
+// back; a file system or a run that is given no leases (EINVAL, ENOLCK, EACCES), and NFS, whose EAGAIN says
+// only that its server handed out no delegation, convert without one; any other answer fails the run.
+TEST(SharedFolder, RefusedWriteLeaseFailsTheRunOnlyForAHolder)
+{
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    const std::string back = " The original is back as R.AMB." + NewLine;
+    const struct {
+        const char* what;
+        int error;
+        const char* fileSystem;     // as fstatfs names it (RefuseLeases.cpp); nullptr: as it is
+        std::string expectedError;  // empty: converted
+    } cases[] = {
+        {"someone has it open", EAGAIN, nullptr, ChangedByAnother + back},
+        {"no leases on this file system", EINVAL, nullptr, ""},
+        {"no lock to be had", ENOLCK, nullptr, ""},
+        {"not the file's owner", EACCES, nullptr, ""},
+        {"NFS without a delegation", EAGAIN, "nfs", ""},
+        {"no memory for it", ENOMEM, nullptr, "I/O error 8." + back},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        WriteBytes(PathIn(folder, "R.AMB"), sample);
+        std::vector<std::string> environment = {std::string("LD_PRELOAD=") + REFUSE_LEASES_PATH,
+                                                "JAROKONV_TEST_WRITE_LEASE_ERROR=" + std::to_string(c.error)};
+        if (c.fileSystem)
+            environment.push_back(std::string("JAROKONV_TEST_FILE_SYSTEM=") + c.fileSystem);
+
+        const ProgramResult result = RunAmconv({"R.AMB"}, folder, environment);
+
+        if (c.expectedError.empty()) {
+            EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+            EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == ReferenceConversion(sample, RecordLayout::EndPadded));
+            EXPECT_TRUE(ReadBytes(PathIn(folder, "R_OLD.AMB")) == sample);
+            continue;
+        }
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(result.standardError, "amconv: R.AMB: " + c.expectedError);
         EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == sample);
         EXPECT_FALSE(FileExists(PathIn(folder, "R_OLD.AMB")));
     }
