@@ -1,5 +1,6 @@
 #include "BatchReport.h"
 
+#include "PairStates.h"
 #include "Interruption.h"
 #include "Messages.h"
 #include "PrintableName.h"
@@ -11,7 +12,7 @@ namespace {
 bool IsFailure(Outcome outcome)
 {
     return outcome == Outcome::Failed || outcome == Outcome::Differs || outcome == Outcome::Incomplete ||
-           outcome == Outcome::NotRestored;
+           outcome == Outcome::NotConverted || outcome == Outcome::NotRestored;
 }
 
 // The summary's count for each outcome, in the order the summary lists them.
@@ -23,7 +24,8 @@ const OutcomeCount SummaryCounts[] = {
     {Outcome::Converted, MessageId::CountConverted},   {Outcome::Described, MessageId::CountDescribed},
     {Outcome::Matches, MessageId::CountMatches},       {Outcome::Restored, MessageId::CountRestored},
     {Outcome::Skipped, MessageId::CountSkipped},       {Outcome::Differs, MessageId::CountDiffers},
-    {Outcome::Incomplete, MessageId::CountIncomplete}, {Outcome::NotRestored, MessageId::CountNotRestored},
+    {Outcome::Incomplete, MessageId::CountIncomplete}, {Outcome::NotConverted, MessageId::CountNotConverted},
+    {Outcome::NotRestored, MessageId::CountNotRestored},
     {Outcome::Failed, MessageId::CountFailed},
 };
 
@@ -45,6 +47,8 @@ const char* OutcomeKey(Outcome outcome)
         return "differs";
     case Outcome::Incomplete:
         return "incomplete";
+    case Outcome::NotConverted:
+        return "not-converted";
     case Outcome::Restored:
         return "restored";
     case Outcome::NotRestored:
@@ -106,6 +110,8 @@ void BatchReport::Failed(const FileTask& task, const FileFailure& failure)
         if (!hint.empty())
             fields.AddText("hint", hint);
         AddWhereTheOriginalIs(failure, fields);
+        if (failure.besideEarlierBackup)
+            fields.AddText("backup_state", FromUtf8(EarlierBackupKey));
         if (failure.stoppedRun) {
             const StoppedRun& stopped = *failure.stoppedRun;
             fields.AddText("stopped_run", FromUtf8(StoppedRunKey(stopped.kind)))

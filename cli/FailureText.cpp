@@ -1,5 +1,6 @@
 #include "FailureText.h"
 
+#include "PairStates.h"
 #include "Messages.h"
 #include "PrintableName.h"
 #include "base/ErrorCodes.h"
@@ -56,6 +57,14 @@ std::optional<MessageId> HintFor(EInOutError::Cause cause, int code)
 
 NativeString Number(int number) { return FromUtf8(std::to_string(number)); }
 
+// A state found before anything changed gets the code the window meets in the same folder, so that a script
+// selecting failures by their code finds it: the backup's name is taken beside an incomplete conversion, the
+// report is missing beside a lone backup.
+int CodeFor(StoppedRun::Kind kind)
+{
+    return kind == StoppedRun::Kind::Incomplete ? AlreadyExistsCode : FileNotFoundCode;
+}
+
 }  // namespace
 
 NativeString WhereTheOriginalIs(const FileFailure& failure)
@@ -104,6 +113,13 @@ std::optional<FileFailure> FailureOf(const std::function<void()>& work)
         FileFailure failure;
         failure.message = StoppedRunText(error.State());
         failure.stoppedRun = error.State();
+        failure.code = CodeFor(error.State().kind);
+        return failure;
+    } catch (const EarlierBackupError& error) {
+        FileFailure failure;
+        failure.message = EarlierBackupText(error.ReportPath());
+        failure.besideEarlierBackup = true;
+        failure.code = AlreadyExistsCode;
         return failure;
     } catch (...) {
         FileFailure failure;
@@ -125,6 +141,9 @@ NativeString FailureLine(const NativeString& path, const FileFailure& failure)
 
 NativeString FailureHint(const FileFailure& failure)
 {
+    // Their text says what to do already; the code's hint would speak of another case.
+    if (failure.stoppedRun || failure.besideEarlierBackup)
+        return NativeString();
     const std::optional<MessageId> hint = HintFor(failure.cause, failure.code);
     return hint ? Text(*hint) : NativeString();
 }

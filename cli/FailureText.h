@@ -11,7 +11,8 @@
 // What amconv tells the user about one file that failed.
 struct FileFailure {
     NativeString message;                  // the failure's own text, e.g. "File access denied"
-    int code = 0;                          // the file error's code; 0 for any other failure
+    int code = 0;                          // the file error's code; for a pair's state, the code the window
+                                           // meets in that folder; 0 for any other failure
     NativeString originalKeptAs;           // where the original bytes are, when the failure came after the rename
     NativeString originalBackAs;           // the report's own name, when the run undid its rename
     int undoFailureCode = 0;               // why the original stayed under the backup name
@@ -19,6 +20,7 @@ struct FileFailure {
     NativeString convertedLeftAs;          // a restore's converted file left under a temporary name
     std::optional<StoppedRun> stoppedRun;  // what a stopped run left, when that is why it failed
     EInOutError::Cause cause = EInOutError::Cause::Unstated;  // what the code alone would not tell
+    bool besideEarlierBackup = false;  // a report beside a backup whose conversion it is not (a new export)
 };
 
 // Runs the work for one file and returns its failure, or nothing when it succeeded. Every kind of failure

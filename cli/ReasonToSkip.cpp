@@ -1,5 +1,6 @@
 #include "ReasonToSkip.h"
 
+#include "PairStates.h"
 #include "Interruption.h"
 #include "NativeCharacters.h"
 #include "StoppedRuns.h"
@@ -66,6 +67,9 @@ std::optional<SkipReason> ReasonToSkipByContent(InputFile& report, const NativeS
             return SkipReason::ConvertedAlready;
         if (check.incomplete)
             throw StoppedRunError(IncompleteConversion(reportPath, check));
+        report.Rewind();
+        if (LooksLikeANewExport(SummarizeOpenReport(report, reportPath, progress, blocks)))
+            throw EarlierBackupError(reportPath);
         return std::nullopt;  // the conversion fails on the backup's name (183), which says what to check
     }
     // Without a backup only the report itself can tell.

@@ -80,12 +80,14 @@ void RefuseStoppedRunByName(const NativeString& path)
     }
 }
 
-void RefuseStoppedRun(const NativeString& path, bool compareWithBackup, ProgressSink& progress, RunBlocks& blocks)
+BackupState RefuseStoppedRun(const NativeString& path, bool compareWithBackup, ProgressSink& progress,
+                             RunBlocks& blocks)
 {
     RefuseStoppedRunByName(path);
     if (!compareWithBackup || IsBackupFileName(path) || !NameIsTaken(path))
-        return;
+        return BackupState::NoBackup;
     const BackupComparison comparison = CompareWithBackup(path, progress, blocks);
     if (comparison.state == BackupState::Incomplete)
         throw StoppedRunError(IncompleteConversion(path, comparison.result));
+    return comparison.state;
 }

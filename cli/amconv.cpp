@@ -7,6 +7,7 @@
 #include "ConsoleText.h"
 #include "FileTasks.h"
 #include "FailureText.h"
+#include "PairStates.h"
 #include "PrintableName.h"
 #include "FileNames.h"
 #include "HelpText.h"
@@ -56,13 +57,17 @@ std::vector<FileTask> SummaryTasks(const std::vector<NativeString>& names, RunBl
 {
     return TasksForFiles(names, [&blocks](const NativeString& path) {
         return FileTask{path, [path, &blocks](ProgressSink& progress) {
-                            RefuseStoppedRun(path, true, progress, blocks);
+                            const BackupState pair = RefuseStoppedRun(path, true, progress, blocks);
                             const ReportSummary summary = SummarizeReportFile(path, progress, blocks);
-                            TaskOutcome described(
-                                Outcome::Described,
-                                Text(MessageId::Described,
-                                     {{"file", PrintableName(path)}, {"description", DescribeSummary(summary)}}));
+                            NativeString description = DescribeSummary(summary);
+                            const NativeString pairText = PairStateText(path, pair, summary);
+                            if (!pairText.empty())
+                                description += NATIVE_TEXT("; ") + pairText;
+                            TaskOutcome described(Outcome::Described,
+                                                  Text(MessageId::Described, {{"file", PrintableName(path)},
+                                                                              {"description", description}}));
                             described.fields = SummaryFields(summary);
+                            described.fields.AddText("backup_state", FromUtf8(PairStateKey(pair, summary)));
                             return described;
                         }};
     });
@@ -111,6 +116,17 @@ TaskOutcome IncompleteOutcome(const NativeString& path, const ComparisonResult& 
     return outcome;
 }
 
+// --verify's and --restore's verdict on a report beside an earlier backup: what it is and what to do, in
+// place of a byte position that would send the user to the backup.
+TaskOutcome EarlierBackupOutcome(Outcome ending, MessageId line, const NativeString& path)
+{
+    TaskOutcome outcome(ending, Text(line, {{"file", PrintableName(path)}, {"state", EarlierBackupText(path)}}));
+    if (ending == Outcome::NotConverted)
+        outcome.fields.AddText("verdict", NATIVE_TEXT("not-converted"));
+    outcome.fields.AddText("backup_state", FromUtf8(EarlierBackupKey));
+    return outcome;
+}
+
 // A backup among the names (*.AM? lists them beside their reports) has no backup of its own to be checked
 // against: it is skipped, as a conversion skips it, and that is no failure; unless its report is missing.
 FileTask SkippedBackup(const NativeString& path, RunBlocks& blocks)
@@ -131,11 +147,14 @@ std::vector<FileTask> VerifyTasks(const std::vector<NativeString>& names, bool f
             return SkippedBackup(path, blocks);
         return CheckTask(path, [path, &blocks](ProgressSink& progress) {
             RefuseStoppedRun(path, false, progress, blocks);
-            const ComparisonResult check = VerifyReportFile(path, progress, blocks);
+            const PairCheck pair = CheckPair(path, progress, blocks);
+            const ComparisonResult& check = pair.result;
             const NativeString file = PrintableName(path);
             const NativeString backup = PrintableName(BackupFileName(path));
             if (check.incomplete)
                 return IncompleteOutcome(path, check);
+            if (pair.newExport)
+                return EarlierBackupOutcome(Outcome::NotConverted, MessageId::NotConvertedBeside, path);
             TaskOutcome outcome =
                 check.matches
                     ? TaskOutcome(Outcome::Matches, Text(MessageId::Matches, {{"file", file}, {"backup", backup}}))
@@ -164,6 +183,8 @@ std::vector<FileTask> RestoreTasks(const std::vector<NativeString>& names, bool 
             const NativeString file = PrintableName(path);
             if (check.matches || check.incomplete)
                 return TaskOutcome(Outcome::Restored, Text(MessageId::Restored, {{"file", file}}));
+            if (LooksLikeANewExport(SummarizeReportFile(path, progress, blocks)))
+                return EarlierBackupOutcome(Outcome::NotRestored, MessageId::NotRestoredBeside, path);
             TaskOutcome outcome(Outcome::NotRestored,
                                 Text(MessageId::NotRestored, {{"file", file},
                                                               {"backup", PrintableName(BackupFileName(path))},

@@ -78,10 +78,12 @@ TEST(Amconv, ReportsFailedFilesAndGoesOnWithTheOthers)
     EXPECT_EQ(result.standardOutput, "Converted: " + Argument(folder, "first.AMB") + NewLine +
                                          "Converted: " + Argument(folder, "last.AM1") + NewLine);
     EXPECT_EQ(result.standardError, "amconv: " + missing + ": The specified file was not found." + NewLine +
-                                        "amconv: " + taken +
-                                        ": I/O error 183. The backup exists already: the file was probably "
-                                        "converted before." +
-                                        NewLine + "amconv: 2 converted, 2 failed" + NewLine);
+                                        "amconv: " + taken + ": an earlier backup " +
+                                        Argument(folder, "taken_OLD.AM1") +
+                                        " stands beside a report that is not its conversion (a new export?): move " +
+                                        Argument(folder, "taken_OLD.AM1") +
+                                        " out of the folder (for example into an archive folder), then convert " +
+                                        taken + "." + NewLine + "amconv: 2 converted, 2 failed" + NewLine);
     // The failure in the middle stopped neither file around it, and changed nothing of its own.
     EXPECT_TRUE(ReadBytes(PathIn(folder, "first.AMB")) == ReferenceConversion(sample, RecordLayout::EndPadded));
     EXPECT_TRUE(ReadBytes(PathIn(folder, "last.AM1")) == ReferenceConversion(sample, RecordLayout::Column195));

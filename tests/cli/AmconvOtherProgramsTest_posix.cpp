@@ -111,12 +111,14 @@ TEST(Amconv, FolderLinkSwappedJustBeforeTheRenameSendsNothingElsewhere)
 
 TEST(Amconv, FolderLinkSwappedBetweenVerifysTwoOpensComparesFilesOfOneFolder)
 {
-    // The report of one folder and the backup of another would match; each folder's own pair does not.
+    // The report of one folder and the backup of another would match; each folder's own pair does not (the
+    // report holds a converted record, so it is no new export beside an earlier backup either).
     TempFolder folder;
     MakeLinkedFolders(folder);
-    WriteBytes(PathIn(folder, "reports/R.AMB"), "report\r\n");
+    const std::string header = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n";
+    WriteBytes(PathIn(folder, "reports/R.AMB"), header + "AAAAAAAAA BBBBB CCCCCCCCC D        \r\n");
     WriteBytes(PathIn(folder, "reports/R_OLD.AMB"), "other\r\n");
-    WriteBytes(PathIn(folder, "elsewhere/R_OLD.AMB"), "report\r\n");
+    WriteBytes(PathIn(folder, "elsewhere/R_OLD.AMB"), header + "AAAAAAAAABBBBBCCCCCCCCCD\r\n");
 
     const ProgramResult result =
         RunAmconv({"--verify", "link/R.AMB"}, folder,

@@ -40,7 +40,7 @@ std::string WriteMixedBatch(const TempFolder& folder)
     const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
     WriteBytes(PathIn(folder, "A.AMB"), sample);
     WriteBytes(PathIn(folder, "E.AMB"), sample + "\x1A" + "tail\r\n");
-    WriteBytes(PathIn(folder, "taken.AMB"), sample);
+    WriteBytes(PathIn(folder, "taken.AMB"), ReferenceConversion(sample, RecordLayout::EndPadded));
     WriteBytes(PathIn(folder, "taken_OLD.AMB"), "earlier backup\r\n");
     WriteBytes(PathIn(folder, "notes.txt"), "notes\r\n");
     return sample;

@@ -37,7 +37,8 @@ TEST(ConvertFiles, EveryKindOfFailureIsReportedForItsFileAndTheNextFileStillRuns
     const std::vector<FailureCase> cases = {
         {"file error", [] { throw EInOutError(5); }, "File access denied."},
         {"file error with a hint", [] { throw EInOutError(183); },
-         "I/O error 183. The backup exists already: the file was probably converted before."},
+         "I/O error 183. The backup's name is taken: amconv --info on the file tells whether it is that backup's "
+         "conversion, beside an earlier backup or left by a stopped run, and what to do."},
         {"after the rename",
          [] {
              EInOutError error(112);

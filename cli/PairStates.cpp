@@ -1,0 +1,65 @@
+#include "PairStates.h"
+
+#include "Messages.h"
+#include "PrintableName.h"
+#include "platform/FileLayer.h"
+#include "rules/RecordRules.h"
+
+const char EarlierBackupKey[] = "earlier-backup";
+
+PairCheck CheckPair(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks)
+{
+    CheckPathLength(reportPath);
+    InputFile report(reportPath);
+    PairCheck check;
+    check.result = CompareOpenReportWithBackup(report, reportPath, progress, blocks);
+    if (!check.result.matches && !check.result.incomplete) {
+        report.Rewind();
+        check.newExport = LooksLikeANewExport(SummarizeOpenReport(report, reportPath, progress, blocks));
+    }
+    return check;
+}
+
+NativeString EarlierBackupText(const NativeString& reportPath)
+{
+    return Text(MessageId::EarlierBackup,
+                {{"file", PrintableName(reportPath)}, {"backup", PrintableName(BackupFileName(reportPath))}});
+}
+
+EarlierBackupError::EarlierBackupError(const NativeString& reportPath)
+    : std::runtime_error(ToUtf8(EarlierBackupText(reportPath))), reportPath_(reportPath)
+{
+}
+
+NativeString PairStateText(const NativeString& reportPath, BackupState state, const ReportSummary& summary)
+{
+    const NativeString backup = PrintableName(BackupFileName(reportPath));
+    switch (state) {
+    case BackupState::Matches:
+        return Text(MessageId::PairMatches, {{"backup", backup}});
+    case BackupState::Differs:
+        if (LooksLikeANewExport(summary))
+            return EarlierBackupText(reportPath);
+        return Text(MessageId::PairDiffers, {{"backup", backup}, {"file", PrintableName(reportPath)}});
+    case BackupState::NoBackup:
+    case BackupState::ReportMissing:
+    case BackupState::Incomplete:
+        break;
+    }
+    return NativeString();
+}
+
+const char* PairStateKey(BackupState state, const ReportSummary& summary)
+{
+    switch (state) {
+    case BackupState::Matches:
+        return "matches";
+    case BackupState::Differs:
+        return LooksLikeANewExport(summary) ? EarlierBackupKey : "differs";
+    case BackupState::NoBackup:
+    case BackupState::ReportMissing:
+    case BackupState::Incomplete:
+        break;
+    }
+    return "no-backup";
+}
