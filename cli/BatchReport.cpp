@@ -1,6 +1,5 @@
 #include "BatchReport.h"
 
-#include "PairStates.h"
 #include "Interruption.h"
 #include "Messages.h"
 #include "PrintableName.h"
@@ -110,8 +109,8 @@ void BatchReport::Failed(const FileTask& task, const FileFailure& failure)
         if (!hint.empty())
             fields.AddText("hint", hint);
         AddWhereTheOriginalIs(failure, fields);
-        if (failure.besideEarlierBackup)
-            fields.AddText("backup_state", FromUtf8(EarlierBackupKey));
+        if (failure.state != nullptr)
+            fields.AddText("backup_state", FromUtf8(failure.state));
         if (failure.stoppedRun) {
             const StoppedRun& stopped = *failure.stoppedRun;
             fields.AddText("stopped_run", FromUtf8(StoppedRunKey(stopped.kind)))

@@ -1,6 +1,5 @@
 #include "FailureText.h"
 
-#include "PairStates.h"
 #include "Messages.h"
 #include "PrintableName.h"
 #include "base/ErrorCodes.h"
@@ -26,6 +25,14 @@ std::optional<MessageId> HintFor(EInOutError::Cause cause, int code)
         break;
     }
     switch (code) {
+    case FileNotFoundCode:
+        return MessageId::HintFileNotFound;
+    case PathNotFoundCode:
+        return MessageId::HintPathNotFound;
+    case AccessDeniedCode:
+        return MessageId::HintAccessDenied;
+    case FileTooLargeCode:
+        return MessageId::HintFileTooLarge;
     case InvalidHandleCode:
         return MessageId::HintInvalidHandle;
     case WriteProtectCode:
@@ -114,12 +121,14 @@ std::optional<FileFailure> FailureOf(const std::function<void()>& work)
         failure.message = StoppedRunText(error.State());
         failure.stoppedRun = error.State();
         failure.code = CodeFor(error.State().kind);
+        failure.saysWhatToDo = true;
         return failure;
-    } catch (const EarlierBackupError& error) {
+    } catch (const FoundFailure& error) {
         FileFailure failure;
-        failure.message = EarlierBackupText(error.ReportPath());
-        failure.besideEarlierBackup = true;
-        failure.code = AlreadyExistsCode;
+        failure.message = FromUtf8(error.what());
+        failure.code = error.Code();
+        failure.state = error.StateKey();
+        failure.saysWhatToDo = true;
         return failure;
     } catch (...) {
         FileFailure failure;
@@ -141,8 +150,8 @@ NativeString FailureLine(const NativeString& path, const FileFailure& failure)
 
 NativeString FailureHint(const FileFailure& failure)
 {
-    // Their text says what to do already; the code's hint would speak of another case.
-    if (failure.stoppedRun || failure.besideEarlierBackup)
+    // Its text says what to do already; the code's hint would speak of another case.
+    if (failure.saysWhatToDo)
         return NativeString();
     const std::optional<MessageId> hint = HintFor(failure.cause, failure.code);
     return hint ? Text(*hint) : NativeString();

@@ -1,6 +1,7 @@
 #include "PairStates.h"
 
 #include "Messages.h"
+#include "base/ErrorCodes.h"
 #include "PrintableName.h"
 #include "platform/FileLayer.h"
 #include "rules/RecordRules.h"
@@ -26,9 +27,16 @@ NativeString EarlierBackupText(const NativeString& reportPath)
                 {{"file", PrintableName(reportPath)}, {"backup", PrintableName(BackupFileName(reportPath))}});
 }
 
-EarlierBackupError::EarlierBackupError(const NativeString& reportPath)
-    : std::runtime_error(ToUtf8(EarlierBackupText(reportPath))), reportPath_(reportPath)
+FoundFailure EarlierBackupFailure(const NativeString& reportPath)
 {
+    return FoundFailure(EarlierBackupText(reportPath), AlreadyExistsCode, EarlierBackupKey);
+}
+
+FoundFailure NoBackupFailure(const NativeString& reportPath, bool restoring)
+{
+    return FoundFailure(Text(restoring ? MessageId::NoBackupToRestore : MessageId::NoBackupToCompare,
+                             {{"file", PrintableName(reportPath)}, {"backup", PrintableName(BackupFileName(reportPath))}}),
+                        FileNotFoundCode, "no-backup");
 }
 
 NativeString PairStateText(const NativeString& reportPath, BackupState state, const ReportSummary& summary)

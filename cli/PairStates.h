@@ -1,11 +1,11 @@
 #ifndef JAROKONV_PAIR_STATES_H
 #define JAROKONV_PAIR_STATES_H
 
+#include "FailureText.h"
 #include "base/NativeString.h"
 #include "run/ReportSummary.h"
 #include "run/VerifyReportFile.h"
 
-#include <stdexcept>
 
 // How a report stands beside its backup, in words that name the state and the next step.
 //
@@ -30,15 +30,12 @@ PairCheck CheckPair(const NativeString& reportPath, ProgressSink& progress, RunB
 // G_OLD.AMB out of the folder ..., then convert G.AMB", in the language in use, names made printable.
 NativeString EarlierBackupText(const NativeString& reportPath);
 
-// The report refused for it; what() is the text above.
-class EarlierBackupError : public std::runtime_error {
-public:
-    explicit EarlierBackupError(const NativeString& reportPath);
-    const NativeString& ReportPath() const { return reportPath_; }
+// The report refused for it: the text above, with the code the window meets there (183).
+FoundFailure EarlierBackupFailure(const NativeString& reportPath);
 
-private:
-    NativeString reportPath_;
-};
+// --verify and --restore of a report without a backup: nothing to compare it with or put back (code 2, as
+// opening the backup gives). With what to do: --info tells whether the report looks converted.
+FoundFailure NoBackupFailure(const NativeString& reportPath, bool restoring);
 
 // The name --json gives that state ("backup_state").
 extern const char EarlierBackupKey[];

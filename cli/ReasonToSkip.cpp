@@ -1,7 +1,7 @@
 #include "ReasonToSkip.h"
 
-#include "PairStates.h"
 #include "Interruption.h"
+#include "PairStates.h"
 #include "NativeCharacters.h"
 #include "StoppedRuns.h"
 #include "base/InOutError.h"
@@ -69,7 +69,7 @@ std::optional<SkipReason> ReasonToSkipByContent(InputFile& report, const NativeS
             throw StoppedRunError(IncompleteConversion(reportPath, check));
         report.Rewind();
         if (LooksLikeANewExport(SummarizeOpenReport(report, reportPath, progress, blocks)))
-            throw EarlierBackupError(reportPath);
+            throw EarlierBackupFailure(reportPath);
         return std::nullopt;  // the conversion fails on the backup's name (183), which says what to check
     }
     // Without a backup only the report itself can tell.

@@ -94,12 +94,20 @@ std::vector<FileTask> NewFileTasks(const std::vector<NativeString>& pairs, RunBl
     return tasks;
 }
 
-// Both files of a check may be the one at fault, so a failure names the pair: backup -> converted file.
+// A check's failure line names the report, as every other line does; the words say which file is at fault.
 FileTask CheckTask(const NativeString& path, std::function<TaskOutcome(ProgressSink& progress)> work)
 {
     JsonObject identity;
     identity.AddText("file", PrintableName(path)).AddText("backup", PrintableName(BackupFileName(path)));
-    return FileTask{BackupFileName(path) + NATIVE_TEXT(" -> ") + path, std::move(work), identity};
+    return FileTask{path, std::move(work), identity};
+}
+
+// A report without its backup has nothing to be checked against or restored from: said so, with what to do,
+// rather than "file not found" of a name the user never gave.
+void RefuseWithoutBackup(const NativeString& path, bool restoring)
+{
+    if (NameIsTaken(path) && !NameIsTaken(BackupFileName(path)))
+        throw NoBackupFailure(path, restoring);
 }
 
 // --verify's verdict on an exact beginning of the backup's conversion, what a stopped run leaves: a failure
@@ -147,6 +155,7 @@ std::vector<FileTask> VerifyTasks(const std::vector<NativeString>& names, bool f
             return SkippedBackup(path, blocks);
         return CheckTask(path, [path, &blocks](ProgressSink& progress) {
             RefuseStoppedRun(path, false, progress, blocks);
+            RefuseWithoutBackup(path, false);
             const PairCheck pair = CheckPair(path, progress, blocks);
             const ComparisonResult& check = pair.result;
             const NativeString file = PrintableName(path);
@@ -179,6 +188,7 @@ std::vector<FileTask> RestoreTasks(const std::vector<NativeString>& names, bool 
             return SkippedBackup(name, blocks);
         const NativeString path = loneBackup ? ReportFileNameOf(name) : name;
         return CheckTask(path, [path, &blocks](ProgressSink& progress) {
+            RefuseWithoutBackup(path, true);
             const ComparisonResult check = RestoreReportFile(path, progress, blocks);
             const NativeString file = PrintableName(path);
             if (check.matches || check.incomplete)

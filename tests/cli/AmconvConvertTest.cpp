@@ -77,7 +77,7 @@ TEST(Amconv, ReportsFailedFilesAndGoesOnWithTheOthers)
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardOutput, "Converted: " + Argument(folder, "first.AMB") + NewLine +
                                          "Converted: " + Argument(folder, "last.AM1") + NewLine);
-    EXPECT_EQ(result.standardError, "amconv: " + missing + ": The specified file was not found." + NewLine +
+    EXPECT_EQ(result.standardError, "amconv: " + missing + ": The specified file was not found. " + FileNotFoundHint + NewLine +
                                         "amconv: " + taken + ": an earlier backup " +
                                         Argument(folder, "taken_OLD.AM1") +
                                         " stands beside a report that is not its conversion (a new export?): move " +
@@ -334,7 +334,7 @@ TEST(Amconv, BidirectionalControlsInNamesAreShownEscaped)
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardOutput, "Converted: report\\u202egnp.AMB" + NewLine);
     EXPECT_EQ(result.standardError, "amconv: " + Argument(folder, "gone\\u2067.AMB") +
-                                        ": The specified file was not found." + NewLine +
+                                        ": The specified file was not found. " + FileNotFoundHint + NewLine +
                                         "amconv: 1 converted, 1 failed" + NewLine);
 }
 
@@ -365,12 +365,12 @@ TEST(Amconv, AFolderOrOneFileUnderBothNamesIsNamedAsSuch)
          {"--restore", "D.AMB"},
          {"D.AMB"},
          false,
-         "amconv: D_OLD.AMB -> D.AMB: File access denied. " + folderHint},
+         "amconv: D.AMB: File access denied. " + folderHint},
         {"one file under both names",
          {"--restore", "R.AMB"},
          {},
          true,
-         "amconv: R_OLD.AMB -> R.AMB: I/O error 32. The file and its backup are one file under two names (hard links): "
+         "amconv: R.AMB: I/O error 32. The file and its backup are one file under two names (hard links): "
          "there is no separate original to put back."},
     };
     for (const auto& each : cases) {

@@ -117,8 +117,10 @@ std::vector<FolderState> States()
          "H.AMB",
          {{"Converted: H.AMB", "Elkészült: H.AMB"},
           {"cannot tell", "nem eldönthető"},
-          {"The specified file was not found", "The specified file was not found"},
-          {"The specified file was not found", "The specified file was not found"}},
+          {"H.AMB: no backup H_OLD.AMB, so nothing to compare it with",
+           "H.AMB: nincs biztonsági másolata (H_OLD.AMB), így nincs mivel összevetni"},
+          {"H.AMB: no backup H_OLD.AMB, so nothing to put back",
+           "H.AMB: nincs biztonsági másolata (H_OLD.AMB), így nincs mit visszaállítani"}},
          "H.AMB",
          false},
     };

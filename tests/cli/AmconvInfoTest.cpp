@@ -93,7 +93,7 @@ TEST(Amconv, InfoReportsAFileItCannotReadAsAConversionDoesAndGoesOn)
 
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardOutput, "R.AMB: 1 header line, 0 records, blanks at the end, cannot tell" + NewLine);
-    EXPECT_EQ(result.standardError, "amconv: missing.AMB: The specified file was not found." + NewLine +
+    EXPECT_EQ(result.standardError, "amconv: missing.AMB: The specified file was not found. " + FileNotFoundHint + NewLine +
                                         "amconv: 1 described, 1 failed" + NewLine);
 }
 

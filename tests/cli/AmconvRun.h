@@ -16,6 +16,11 @@
 // The line break amconv writes.
 extern const std::string NewLine;
 
+// The hints amconv's lines give for three common codes, in English: 2, 5 and 223.
+extern const std::string FileNotFoundHint;
+extern const std::string AccessDeniedHint;
+extern const std::string FileTooLargeHint;
+
 // The amconv program under test (amconv.exe beside the test program on Windows).
 std::filesystem::path AmconvProgram();
 

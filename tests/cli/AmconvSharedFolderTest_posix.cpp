@@ -192,7 +192,7 @@ TEST(SharedFolder, RestoreWritesTheOriginalBackWhenItsLastRemovalWouldTakeIt)
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.standardOutput, "");
         EXPECT_EQ(result.standardError,
-                  "amconv: R_OLD.AMB -> R.AMB: " + ChangedByAnother + " The original is kept as R_OLD.AMB." + NewLine);
+                  "amconv: R.AMB: " + ChangedByAnother + " The original is kept as R_OLD.AMB." + NewLine);
         EXPECT_TRUE(ReadBytes(PathIn(folder, "R_OLD.AMB")) == sample) << "the original was not written back";
         EXPECT_EQ(StatusOf(PathIn(folder, "R_OLD.AMB")).st_mode & 07777, 0640u);
         if (other.convertedStays)
@@ -322,7 +322,7 @@ TEST_F(OnBindMount, EditorSavingBetweenTheLinkAndTheRemovalKeepsItsSave)
 
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardError,
-              "amconv: R.AMB: I/O error 80. A file of that name exists already. The original "
+              "amconv: R.AMB: I/O error 80. A file of that name exists already, and it is never replaced: give another name, or look what that file is and move it away first. The original "
               "is kept as R_OLD.AMB: putting it back failed (I/O error 183)." +
                   NewLine);
     EXPECT_TRUE(ReadBytes(mount.Underneath() + "/R.AMB") == "the editor's save\r\n") << "the save was lost";
@@ -350,7 +350,7 @@ TEST(SharedFolder, UndoNeverRemovesAFileAnotherProgramPutUnderTheReportsName)
 
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardError,
-              "amconv: R.AMB: I/O error 223. The original is kept as R_OLD.AMB: putting it "
+              "amconv: R.AMB: I/O error 223. " + FileTooLargeHint + " The original is kept as R_OLD.AMB: putting it "
               "back failed (I/O error 183)." +
                   NewLine);
     EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == "another program's file\r\n") << "its file was removed";

@@ -30,7 +30,7 @@ TEST(Amconv, ControlCharactersInNamesAreShownEscaped)
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardOutput, "Converted: " + Argument(folder, "two\\nlines.AMB") + NewLine);
     EXPECT_EQ(result.standardError, "amconv: " + Argument(folder, "gone\\x1b[2J.AMB") +
-                                        ": The specified file was not found." + NewLine +
+                                        ": The specified file was not found. " + FileNotFoundHint + NewLine +
                                         "amconv: 1 converted, 1 failed" + NewLine);
 }
 

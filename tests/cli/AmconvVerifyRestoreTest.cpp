@@ -52,8 +52,8 @@ TEST(Amconv, VerifyPrintsALineForEachFileAndFailsWhenAnyDiffers)
                                          "edited.AMB: differs from the conversion of edited_OLD.AMB at byte " +
                                          std::to_string(StartOfLine(edited, 12) + 30) + " (line 12)" + NewLine);
     EXPECT_EQ(result.standardError, "amconv: MINTA01_OLD.AMB: skipped: a backup" + NewLine +
-                                        "amconv: nobackup_OLD.AMB -> nobackup.AMB: The specified file was not "
-                                        "found." +
+                                        "amconv: nobackup.AMB: no backup nobackup_OLD.AMB, so nothing to compare "
+                                        "it with; `amconv --info nobackup.AMB` tells whether it looks converted." +
                                         NewLine + "amconv: 2 match, 1 skipped, 1 differs, 1 failed" + NewLine);
     EXPECT_EQ(FolderContents(folder.Path()), before) << "--verify made or removed a file";
     EXPECT_TRUE(ReadBytes(PathIn(folder, "edited.AMB")) == edited);

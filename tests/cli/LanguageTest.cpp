@@ -2,7 +2,9 @@
 // environment (on Windows the UI language of the Wine session) or --lang chooses.
 
 #include "AmconvRun.h"
+#include "FailureText.h"
 #include "Messages.h"
+#include "base/ErrorCodes.h"
 #include "ReportFixtures.h"
 #include "rules/RecordLayouts.h"
 
@@ -75,6 +77,32 @@ TEST(Catalogue, TextsFillTheirPlaceholdersAndCountsChooseTheForm)
     EXPECT_EQ(ToUtf8(Text(MessageId::Converted, {{"file", NATIVE_TEXT("A.AMB")}})), "Elkészült: A.AMB");
     EXPECT_EQ(ToUtf8(CountedText(MessageId::Records, 2)), "2 rekord");
     UseLanguage(Language::English);
+}
+
+// Every failure users meet ends with a hint in their language that says what to do next: a sentence that
+// gives a step after its colon, in Hungarian words of its own.
+TEST(Catalogue, EveryCommonFailureHasAHintWithANextStepInBothLanguages)
+{
+    const int codes[] = {FileNotFoundCode,  PathNotFoundCode, AccessDeniedCode,     InvalidHandleCode,
+                         WriteProtectCode,  SharingViolationCode, NotSupportedCode, FileExistsCode,
+                         DiskFullCode,      InvalidNameCode,  AlreadyExistsCode,    FileTooLargeCode,
+                         IoDeviceCode,      InvalidOwnerCode, CannotResolveFileNameCode, SymbolicLinkCode};
+    for (const int code : codes) {
+        SCOPED_TRACE(code);
+        FileFailure failure;
+        failure.code = code;
+        UseLanguage(Language::English);
+        const std::string english = ToUtf8(FailureHint(failure));
+        UseLanguage(Language::Hungarian);
+        const std::string hungarian = ToUtf8(FailureHint(failure));
+        UseLanguage(Language::English);
+        for (const std::string& hint : {english, hungarian}) {
+            const std::size_t colon = hint.find(": ");
+            ASSERT_NE(colon, std::string::npos) << "no next step in \"" << hint << "\"";
+            EXPECT_GT(hint.size(), colon + 12) << "no next step in \"" << hint << "\"";
+        }
+        EXPECT_NE(english, hungarian);
+    }
 }
 
 TEST(Catalogue, LocaleNamesBeginningWithHuAreHungarian)
