@@ -141,6 +141,10 @@ void BatchReport::AddWhereTheOriginalIs(const FileFailure& failure, JsonObject& 
 int BatchReport::Interrupted(const FileTask* task, const FileFailure* failure)
 {
     const NativeString interruption = Text(MessageId::Interrupted, {{"by", InterruptionName()}});
+    if (task != nullptr) {
+        ++files_;
+        ++interruptedFiles_;
+    }
     if (style_.kind == OutputStyle::Kind::Json) {
         JsonObject fields;
         fields.AddNumber("code", CancelledCode)
@@ -150,6 +154,7 @@ int BatchReport::Interrupted(const FileTask* task, const FileFailure* failure)
         if (failure != nullptr)
             AddWhereTheOriginalIs(*failure, fields);
         WriteJson(task, "interrupted", fields);
+        WriteJsonCounts(InterruptionStatus());
         return InterruptionStatus();
     }
     NativeString line = NATIVE_TEXT("amconv: ");
@@ -161,6 +166,22 @@ int BatchReport::Interrupted(const FileTask* task, const FileFailure* failure)
         line += NATIVE_TEXT(" ") + where;
     WriteText(StandardStream::Error, line + LineBreak);
     return InterruptionStatus();
+}
+
+// The batch's last line for scripts: what the people's count says, in keys that do not change with the language.
+void BatchReport::WriteJsonCounts(int exitStatus)
+{
+    JsonObject fields;
+    fields.AddNumber("code", 0).AddNumber("files", files_);
+    for (const OutcomeCount& entry : SummaryCounts) {
+        const std::size_t count = counts_[static_cast<std::size_t>(entry.outcome)];
+        if (count > 0)
+            fields.AddNumber(OutcomeKey(entry.outcome), count);
+    }
+    if (interruptedFiles_ > 0)
+        fields.AddNumber("interrupted", interruptedFiles_);
+    fields.AddNumber("exit_status", static_cast<unsigned long long>(exitStatus));
+    WriteJson(nullptr, "counts", fields);
 }
 
 int BatchReport::Finish()
@@ -175,5 +196,8 @@ int BatchReport::Finish()
         }
         WriteText(StandardStream::Error, NATIVE_TEXT("amconv: ") + summary + LineBreak);
     }
-    return anyFailed_ || results_.Failed() ? 1 : 0;
+    const int status = anyFailed_ || results_.Failed() ? 1 : 0;
+    if (style_.kind == OutputStyle::Kind::Json)
+        WriteJsonCounts(status);
+    return status;
 }

@@ -136,7 +136,8 @@ TaskOutcome ConvertedOutcome(const NativeString& resultLine, const ConversionRes
 
 int RunFileTasks(const std::vector<FileTask>& tasks, const OutputStyle& style, FlushGroup* flushes)
 {
-    const bool showProgress = IsTerminal(StandardStream::Error);
+    // Drawn for people only: --quiet asks for failures alone, and --json keeps standard error for them.
+    const bool showProgress = style.kind == OutputStyle::Kind::Lines && IsTerminal(StandardStream::Error);
     BatchReport report(style);
     FlushedResults results(report, flushes);
     for (std::size_t i = 0; i < tasks.size(); ++i) {

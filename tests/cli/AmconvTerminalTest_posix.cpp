@@ -135,4 +135,19 @@ TEST(Amconv, DrawsProgressOnATerminalOnlyWhenThePercentageChangesAndClearsIt)
         << "the bar was not cleared at the end";
 }
 
+// --quiet asks for failures alone and --json keeps standard error for them: neither draws on the terminal.
+TEST(Amconv, DrawsNoProgressUnderQuietOrJson)
+{
+    for (const char* option : {"--quiet", "-q", "--json"}) {
+        SCOPED_TRACE(option);
+        TempFolder folder;
+        WriteBytes(PathIn(folder, "MINTA01.AMB"), ReadBytes(SampleFile("MINTA01.AMB")));
+
+        const ProgramResult result = RunWithTerminalError(AmconvProgram(), {option, "MINTA01.AMB"}, folder.Path());
+
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.standardError, "");
+    }
+}
+
 }  // namespace

@@ -167,6 +167,8 @@ TEST_F(Interruption, TheStoppedFilesLineIsInTheUsersLanguageAndInJson)
         {{"--json", "R.AMB"},
          R"({"mode":"convert","file":"R.AMB","outcome":"interrupted","code":1223,"message":)"
          R"("interrupted by SIGTERM.","interrupted_by":"SIGTERM","exit_status":143,"original_back_as":"R.AMB"})"
+         "\n"
+         R"({"mode":"convert","outcome":"counts","code":0,"files":1,"interrupted":1,"exit_status":143})"
          "\n",
          "",
          "original_back_as"},

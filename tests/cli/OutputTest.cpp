@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -110,11 +111,28 @@ private:
     std::map<std::string, std::string> members_;
 };
 
+// The objects of --json's output for its files. The output must end with one count object, whose counts
+// add up to the files and agree with their outcomes; it is checked here and left out.
 std::vector<JsonLine> JsonLines(const std::string& output)
 {
     std::vector<JsonLine> lines;
     for (const std::string& line : OutputLines(output))
         lines.emplace_back(line);
+    EXPECT_FALSE(lines.empty()) << "no count object at the end";
+    if (lines.empty())
+        return lines;
+    const JsonLine counts = lines.back();
+    lines.pop_back();
+    EXPECT_EQ(counts.Text("outcome"), "counts");
+    EXPECT_EQ(counts.Number("code"), 0u);
+    EXPECT_EQ(counts.Number("files"), lines.size());
+    std::map<std::string, unsigned long long> outcomes;
+    for (const JsonLine& line : lines) {
+        EXPECT_NE(line.Text("outcome"), "counts") << "a count object before the end";
+        ++outcomes[line.Text("outcome")];
+    }
+    for (const auto& [outcome, count] : outcomes)
+        EXPECT_EQ(counts.Number(outcome), count) << outcome;
     return lines;
 }
 
@@ -175,6 +193,55 @@ TEST(AmconvJson, ConversionGivesOneObjectPerFileAndNoLinesForPeople)
     EXPECT_EQ(lines[3].Text("reason"), "not-a-report-name");
     EXPECT_EQ(lines[4].Text("file"), oddNameShown);
     EXPECT_EQ(lines[4].Text("outcome"), "converted");
+}
+
+// A script selects what did not succeed by its code or by an outcome of its own: in every mode, a failure
+// carries a code that is not 0, whatever made it fail.
+TEST(AmconvJson, EveryFailureInEveryModeCarriesACode)
+{
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    const std::string otherMonth = sample.substr(0, StartOfLine(sample, 9)) + "9" + sample.substr(StartOfLine(sample, 9) + 1);
+    const auto makeFolder = [&](const TempFolder& folder) {
+        WriteWhatAStoppedRunLeft(folder, 4096);  // I.AMB incomplete, L_OLD.AMB without its report
+        WriteBytes(PathIn(folder, "G_OLD.AMB"), sample);  // beside a new export
+        WriteBytes(PathIn(folder, "G.AMB"), otherMonth);
+        WriteBytes(PathIn(folder, "N.AMB"), sample);  // no backup
+        WriteBytes(PathIn(folder, "C_OLD.AMB"), sample);  // a converted pair
+        WriteBytes(PathIn(folder, "C.AMB"), ReferenceConversion(sample, RecordLayout::EndPadded));
+    };
+    const std::vector<std::string> names = {"I.AMB", "L_OLD.AMB", "L.AMB", "G.AMB", "N.AMB", "C.AMB", "missing.AMB"};
+    const std::vector<std::string> succeeded = {"converted", "skipped", "described", "matches", "restored"};
+    const std::vector<std::string> failedOfItsOwn = {"differs", "incomplete", "not-converted", "not-restored"};
+    for (const char* mode : {"", "--info", "--verify", "--restore", "-n"}) {
+        SCOPED_TRACE(mode);
+        TempFolder folder;
+        makeFolder(folder);
+        std::vector<std::string> arguments = {"--json"};
+        if (*mode != '\0')
+            arguments.push_back(mode);
+        for (const std::string& name : names) {
+            arguments.push_back(name);
+            if (std::string(mode) == "-n")
+                arguments.push_back("new-" + name);
+        }
+        const ProgramResult result = RunAmconv(arguments, folder);
+        EXPECT_EQ(result.exitStatus, 1);
+        std::size_t failures = 0;
+        for (const JsonLine& line : JsonLines(result.standardOutput)) {
+            const std::string outcome = line.Text("outcome");
+            SCOPED_TRACE(line.Text("file") + ": " + outcome);
+            if (outcome == "failed") {
+                EXPECT_NE(line.Number("code"), 0u) << "a filter on the code misses it";
+                ++failures;
+            } else {
+                const bool known = std::count(succeeded.begin(), succeeded.end(), outcome) +
+                                       std::count(failedOfItsOwn.begin(), failedOfItsOwn.end(), outcome) ==
+                                   1;
+                EXPECT_TRUE(known) << "an outcome a script does not know";
+            }
+        }
+        EXPECT_GT(failures, 0u);
+    }
 }
 
 TEST(AmconvJson, EveryOtherModeGivesItsOwnFields)
