@@ -88,6 +88,7 @@ void BatchReport::Ended(const FileTask& task, const TaskOutcome& outcome)
         return;
     }
     for (const TaskNote& note : outcome.notes) {
+        leftForTheUser_ = leftForTheUser_ || (outcome.outcome == Outcome::Skipped && note.isWarning);
         if (!Quiet() || note.isWarning)
             WriteText(StandardStream::Error,
                       NATIVE_TEXT("amconv: ") + PrintableName(task.name) + NATIVE_TEXT(": ") + note.text + LineBreak);
@@ -186,7 +187,8 @@ void BatchReport::WriteJsonCounts(int exitStatus)
 
 int BatchReport::Finish()
 {
-    const bool showCounts = files_ > 1 && (style_.kind == OutputStyle::Kind::Lines || (Quiet() && anyFailed_));
+    const bool showCounts =
+        files_ > 1 && (style_.kind == OutputStyle::Kind::Lines || (Quiet() && (anyFailed_ || leftForTheUser_)));
     if (showCounts) {
         NativeString summary;
         for (const OutcomeCount& entry : SummaryCounts) {

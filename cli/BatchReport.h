@@ -24,7 +24,7 @@ public:
     int Interrupted(const FileTask* task = nullptr, const FileFailure* failure = nullptr);
 
     // Prints the count of outcomes when the batch had more than one file (with --quiet only when something
-    // failed), and returns the exit status (see RunFileTasks). --json always ends with one count object:
+    // failed or was skipped for the user to act on), and returns the exit status (see RunFileTasks). --json always ends with one count object:
     // {"mode":...,"outcome":"counts","code":0,"files":N,"converted":N,...,"exit_status":S}, each outcome
     // met counted under its --json name.
     int Finish();
@@ -41,6 +41,7 @@ private:
     std::size_t files_ = 0;
     std::size_t interruptedFiles_ = 0;  // the file an interruption stopped
     bool anyFailed_ = false;
+    bool leftForTheUser_ = false;  // a file skipped for a reason the user must act on: --quiet counts it too
 };
 
 #endif

@@ -50,10 +50,16 @@ const char* SkipKey(SkipReason reason)
     return "looks-converted";
 }
 
+// A file left as it was for a reason the user must act on, not because it is done already: --quiet shows it.
+bool NeedsTheUser(SkipReason reason)
+{
+    return reason == SkipReason::SymbolicLink || reason == SkipReason::NotAReportName;
+}
+
 TaskOutcome SkippedOutcome(SkipReason reason)
 {
     TaskOutcome skipped(Outcome::Skipped);
-    skipped.notes.push_back({Text(SkipNote(reason))});
+    skipped.notes.push_back({Text(SkipNote(reason)), NeedsTheUser(reason)});
     skipped.fields.AddText("reason", FromUtf8(SkipKey(reason)));
     return skipped;
 }

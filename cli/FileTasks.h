@@ -35,7 +35,9 @@ enum class Outcome {
     NotRestored
 };
 
-// A line for standard error that is no failure, printed after "amconv: NAME: ". --quiet keeps warnings only.
+// A line for standard error that is no failure, printed after "amconv: NAME: ". --quiet keeps warnings only:
+// what the user must act on (text left out after an end mark, a file skipped as a link or for its name),
+// never what is done already (a converted pair, a backup).
 struct TaskNote {
     NativeString text;
     bool isWarning = false;

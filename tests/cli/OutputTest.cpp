@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 
@@ -467,6 +468,41 @@ TEST(AmconvQuiet, PrintsOnlyFailuresAndWarningsAndTheCountWhenSomethingFailed)
     EXPECT_EQ(differing[0].rfind("E.AMB: ", 0), 0u) << differing[0];
     EXPECT_EQ(verify.standardError, "amconv: 1 matches, 1 differs" + NewLine);
 }
+
+#ifndef _WIN32
+// A cron job that runs --quiet learns of every report left as it was for a reason to act on: a link, a
+// stopped run, a name that is no report's; what is done already (a converted pair, a backup) stays silent.
+TEST(AmconvQuiet, NamesEveryReportLeftAsItWasThatNeedsTheUserAndCountsIt)
+{
+    TempFolder folder;
+    WriteWhatAStoppedRunLeft(folder, 4096);  // I.AMB incomplete
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    CreateFolder(PathIn(folder, "elsewhere"));
+    WriteBytes(PathIn(folder, "elsewhere/M.AMB"), sample);
+    std::filesystem::create_symlink("elsewhere/M.AMB", std::filesystem::path(PathIn(folder, "M.AMB")));
+    WriteBytes(PathIn(folder, "A.AMB"), sample);
+    WriteBytes(PathIn(folder, "notes.txt"), "notes\r\n");
+    WriteBytes(PathIn(folder, "C_OLD.AMB"), sample);
+    WriteBytes(PathIn(folder, "C.AMB"), ReferenceConversion(sample, RecordLayout::EndPadded));
+
+    const ProgramResult link = RunAmconv({"-q", "M.AMB"}, folder);
+    EXPECT_EQ(link.exitStatus, 0);
+    EXPECT_EQ(link.standardError, "amconv: M.AMB: skipped: a symbolic link; use --follow-symlinks to convert the file "
+                                  "it points to, where it lives\n");
+
+    const ProgramResult batch =
+        RunAmconv({"--quiet", "M.AMB", "I.AMB", "A.AMB", "notes.txt", "C.AMB", "C_OLD.AMB"}, folder);
+    EXPECT_EQ(batch.exitStatus, 1);
+    EXPECT_EQ(batch.standardOutput, "");
+    const std::vector<std::string> lines = OutputLines(batch.standardError);
+    ASSERT_EQ(lines.size(), 4u) << batch.standardError;
+    EXPECT_EQ(lines[0].rfind("amconv: M.AMB: skipped: a symbolic link", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("amconv: I.AMB: incomplete conversion", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("amconv: notes.txt: skipped: not a report name", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3], "amconv: 1 converted, 4 skipped, 1 failed");
+    EXPECT_EQ(ReadBytes(PathIn(folder, "elsewhere/M.AMB")), sample) << "the link's file was converted";
+}
+#endif
 
 TEST(AmconvSummary, OneFileHasNoCountAndABatchCountsEachOutcome)
 {
