@@ -131,7 +131,7 @@ TaskOutcome ConvertedOutcome(const NativeString& resultLine, const ConversionRes
     if (result.endMarkOffset && result.bytesAfterEndMark > 0) {
         outcome.notes.push_back(
             {CountedText(MessageId::EndMarkWarning, result.bytesAfterEndMark,
-                         {{"byte", FromUtf8(std::to_string(*result.endMarkOffset))}, {"file", PrintableName(keptIn)}}),
+                         {{"byte", FromUtf8(std::to_string(*result.endMarkOffset + 1))}, {"file", PrintableName(keptIn)}}),
              true});
         outcome.fields.AddNumber("end_mark_at", *result.endMarkOffset)
             .AddNumber("bytes_left_out", result.bytesAfterEndMark)

@@ -169,7 +169,7 @@ std::vector<FileTask> VerifyTasks(const std::vector<NativeString>& names, bool f
                     ? TaskOutcome(Outcome::Matches, Text(MessageId::Matches, {{"file", file}, {"backup", backup}}))
                     : TaskOutcome(Outcome::Differs, Text(MessageId::Differs, {{"file", file},
                                                                               {"backup", backup},
-                                                                              {"byte", Number(check.firstDifference)},
+                                                                              {"byte", Number(check.firstDifference + 1)},
                                                                               {"line", Number(check.line)}}));
             outcome.fields.AddText("verdict", FromUtf8(check.matches ? "matches" : "differs"));
             if (!check.matches)
@@ -198,7 +198,7 @@ std::vector<FileTask> RestoreTasks(const std::vector<NativeString>& names, bool 
             TaskOutcome outcome(Outcome::NotRestored,
                                 Text(MessageId::NotRestored, {{"file", file},
                                                               {"backup", PrintableName(BackupFileName(path))},
-                                                              {"byte", Number(check.firstDifference)}}));
+                                                              {"byte", Number(check.firstDifference + 1)}}));
             outcome.fields.AddNumber("first_difference", check.firstDifference);
             return outcome;
         });

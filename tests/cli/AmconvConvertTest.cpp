@@ -207,8 +207,8 @@ TEST(Amconv, WhatAStoppedRunLeftIsNamedNeverSkippedAndRestored)
     const std::size_t written = 45056;
     const std::string converted = WriteWhatAStoppedRunLeft(folder, written, 4096);
     const auto before = FolderBytes(folder);
-    const std::string incomplete = "incomplete conversion, ends at byte " + std::to_string(written) + " of " +
-                                   std::to_string(converted.size()) + "; run `amconv --restore I.AMB`";
+    const std::string incomplete = "incomplete conversion, ends after " + std::to_string(written) + " of " +
+                                   std::to_string(converted.size()) + " bytes; run `amconv --restore I.AMB`";
     const std::string loneBackup =
         "its report L.AMB is missing: a conversion was stopped; run `amconv --restore L.AMB`.";
 
@@ -288,21 +288,21 @@ TEST(Amconv, TextEndingAtAnEndMarkWithBytesAfterItIsConvertedWithAWarning)
          "old tail\r\n",
          "E.AMB",
          "Converted: E.AMB",
-         "amconv: E.AMB: warning: the text ends at the end mark (0x1A) at byte 77110" + stays + "E_OLD.AMB)" + NewLine},
+         "amconv: E.AMB: warning: the text ends at the end mark (0x1A) at byte 77111" + stays + "E_OLD.AMB)" + NewLine},
         {"into a new file",
          {"-n", "E.AMB", "F.AMB"},
          "\x1A"
          "old tail\r\n",
          "F.AMB",
          "Converted: E.AMB -> F.AMB",
-         "amconv: E.AMB -> F.AMB: warning: the text ends at the end mark (0x1A) at byte 77110" + stays + "E.AMB)" +
+         "amconv: E.AMB -> F.AMB: warning: the text ends at the end mark (0x1A) at byte 77111" + stays + "E.AMB)" +
              NewLine},
         {"one byte after it",
          {"E.AMB"},
          "\x1A\x1A",
          "E.AMB",
          "Converted: E.AMB",
-         "amconv: E.AMB: warning: the text ends at the end mark (0x1A) at byte 77110; the 1 byte after it was "
+         "amconv: E.AMB: warning: the text ends at the end mark (0x1A) at byte 77111; the 1 byte after it was "
          "left out (it stays in E_OLD.AMB)" +
              NewLine},
         {"an end mark last of all", {"E.AMB"}, "\x1A", "E.AMB", "Converted: E.AMB", ""},

@@ -45,7 +45,7 @@ TEST(Amconv, InfoDescribesEachFileAndChangesNothing)
         {"endmark.AMB",
          amb + "\x1A"
                "old tail\r\n",
-         "8 header lines, 300 records (254 characters), blanks at the end, not converted, end mark at byte 77110"},
+         "8 header lines, 300 records (254 characters), blanks at the end, not converted, end mark at byte 77111"},
         {"header.AMB", "h1\r\nh2\r\nh3",
          "3 header lines, 0 records, blanks at the end, cannot tell, no line break "
          "at the end"},

@@ -125,7 +125,7 @@ TEST(Amconv, FolderLinkSwappedBetweenVerifysTwoOpensComparesFilesOfOneFolder)
                   {std::string("LD_PRELOAD=") + RELINK_AFTER_OPEN_PATH, "JAROKONV_TEST_OPENED=link",
                    "JAROKONV_TEST_THEN_RELINK=" + Argument(folder, "link") + "=elsewhere"});
 
-    EXPECT_NE(result.standardOutput.find("link/R.AMB: differs from the conversion of link/R_OLD.AMB at byte 0"),
+    EXPECT_NE(result.standardOutput.find("link/R.AMB: differs from the conversion of link/R_OLD.AMB at byte 1"),
               std::string::npos)
         << result.standardOutput << result.standardError;
     EXPECT_EQ(fs::read_symlink(fs::path(PathIn(folder, "link"))), "elsewhere");  // the other program did act

@@ -210,10 +210,10 @@ TEST_P(AmconvLanguage, EveryKindOfLineIsInTheChosenLanguage)
     EXPECT_NE(results[1].find("E.AMB"), std::string::npos) << results[1];
     const std::vector<std::string> errors = OutputLines(batch.standardError);
     ASSERT_EQ(errors.size(), 4u) << batch.standardError;
-    // The warning names the end mark's byte, how many bytes follow it and where they stay.
+    // The warning names the end mark's byte (counted from 1), how many bytes follow it and where they stay.
     EXPECT_TRUE(IsIn(language, errors[0]));
     EXPECT_EQ(errors[0].rfind("amconv: E.AMB: ", 0), 0u) << errors[0];
-    for (const std::string fact : {"77110", " 6 ", "E_OLD.AMB"})
+    for (const std::string fact : {"77111", " 6 ", "E_OLD.AMB"})
         EXPECT_NE(errors[0].find(fact), std::string::npos) << fact << " not in " << errors[0];
     // The failure quotes the window's own message, then the hint in the user's language.
     EXPECT_EQ(errors[1].rfind("amconv: taken.AMB: I/O error 183. ", 0), 0u) << errors[1];
