@@ -40,8 +40,8 @@ TEST(Amconv, NewFileIsTheInPlaceConversionAndTheInputStaysAsItWas)
     EXPECT_EQ(FolderContents(PathIn(folder, "reports")), expectedNames) << "a backup or another file was made";
 }
 
-// OUT in a folder that does not exist: the hint, in the user's language, says to make the folder, and once
-// it is made the same command converts.
+// OUT in a folder that does not exist (2 on Linux, 3 on Windows): the hint, in the user's language, says to
+// make the folder, and once it is made the same command converts.
 TEST(Amconv, NewFileIntoAMissingFolderSaysToMakeItAndThenConverts)
 {
     TempFolder folder;
