@@ -11,7 +11,7 @@ namespace {
 bool IsFailure(Outcome outcome)
 {
     return outcome == Outcome::Failed || outcome == Outcome::Differs || outcome == Outcome::Incomplete ||
-           outcome == Outcome::NotRestored;
+           outcome == Outcome::NotConverted || outcome == Outcome::NotRestored;
 }
 
 // The summary's count for each outcome, in the order the summary lists them.
@@ -23,7 +23,8 @@ const OutcomeCount SummaryCounts[] = {
     {Outcome::Converted, MessageId::CountConverted},   {Outcome::Described, MessageId::CountDescribed},
     {Outcome::Matches, MessageId::CountMatches},       {Outcome::Restored, MessageId::CountRestored},
     {Outcome::Skipped, MessageId::CountSkipped},       {Outcome::Differs, MessageId::CountDiffers},
-    {Outcome::Incomplete, MessageId::CountIncomplete}, {Outcome::NotRestored, MessageId::CountNotRestored},
+    {Outcome::Incomplete, MessageId::CountIncomplete}, {Outcome::NotConverted, MessageId::CountNotConverted},
+    {Outcome::NotRestored, MessageId::CountNotRestored},
     {Outcome::Failed, MessageId::CountFailed},
 };
 
@@ -45,6 +46,8 @@ const char* OutcomeKey(Outcome outcome)
         return "differs";
     case Outcome::Incomplete:
         return "incomplete";
+    case Outcome::NotConverted:
+        return "not-converted";
     case Outcome::Restored:
         return "restored";
     case Outcome::NotRestored:
@@ -85,6 +88,7 @@ void BatchReport::Ended(const FileTask& task, const TaskOutcome& outcome)
         return;
     }
     for (const TaskNote& note : outcome.notes) {
+        leftForTheUser_ = leftForTheUser_ || (outcome.outcome == Outcome::Skipped && note.isWarning);
         if (!Quiet() || note.isWarning)
             WriteText(StandardStream::Error,
                       NATIVE_TEXT("amconv: ") + PrintableName(task.name) + NATIVE_TEXT(": ") + note.text + LineBreak);
@@ -106,6 +110,8 @@ void BatchReport::Failed(const FileTask& task, const FileFailure& failure)
         if (!hint.empty())
             fields.AddText("hint", hint);
         AddWhereTheOriginalIs(failure, fields);
+        if (failure.state != nullptr)
+            fields.AddText("backup_state", FromUtf8(failure.state));
         if (failure.stoppedRun) {
             const StoppedRun& stopped = *failure.stoppedRun;
             fields.AddText("stopped_run", FromUtf8(StoppedRunKey(stopped.kind)))
@@ -140,6 +146,10 @@ void BatchReport::AddWhereTheOriginalIs(const FileFailure& failure, JsonObject& 
 int BatchReport::Interrupted(const FileTask* task, const FileFailure* failure)
 {
     const NativeString interruption = Text(MessageId::Interrupted, {{"by", InterruptionName()}});
+    if (task != nullptr) {
+        ++files_;
+        ++interruptedFiles_;
+    }
     if (style_.kind == OutputStyle::Kind::Json) {
         JsonObject fields;
         fields.AddNumber("code", CancelledCode)
@@ -149,6 +159,7 @@ int BatchReport::Interrupted(const FileTask* task, const FileFailure* failure)
         if (failure != nullptr)
             AddWhereTheOriginalIs(*failure, fields);
         WriteJson(task, "interrupted", fields);
+        WriteJsonCounts(InterruptionStatus());
         return InterruptionStatus();
     }
     NativeString line = NATIVE_TEXT("amconv: ");
@@ -162,9 +173,26 @@ int BatchReport::Interrupted(const FileTask* task, const FileFailure* failure)
     return InterruptionStatus();
 }
 
+// The batch's last line for scripts: what the people's count says, in keys that do not change with the language.
+void BatchReport::WriteJsonCounts(int exitStatus)
+{
+    JsonObject fields;
+    fields.AddNumber("code", 0).AddNumber("files", files_);
+    for (const OutcomeCount& entry : SummaryCounts) {
+        const std::size_t count = counts_[static_cast<std::size_t>(entry.outcome)];
+        if (count > 0)
+            fields.AddNumber(OutcomeKey(entry.outcome), count);
+    }
+    if (interruptedFiles_ > 0)
+        fields.AddNumber("interrupted", interruptedFiles_);
+    fields.AddNumber("exit_status", static_cast<unsigned long long>(exitStatus));
+    WriteJson(nullptr, "counts", fields);
+}
+
 int BatchReport::Finish()
 {
-    const bool showCounts = files_ > 1 && (style_.kind == OutputStyle::Kind::Lines || (Quiet() && anyFailed_));
+    const bool showCounts =
+        files_ > 1 && (style_.kind == OutputStyle::Kind::Lines || (Quiet() && (anyFailed_ || leftForTheUser_)));
     if (showCounts) {
         NativeString summary;
         for (const OutcomeCount& entry : SummaryCounts) {
@@ -174,5 +202,8 @@ int BatchReport::Finish()
         }
         WriteText(StandardStream::Error, NATIVE_TEXT("amconv: ") + summary + LineBreak);
     }
-    return anyFailed_ || results_.Failed() ? 1 : 0;
+    const int status = anyFailed_ || results_.Failed() ? 1 : 0;
+    if (style_.kind == OutputStyle::Kind::Json)
+        WriteJsonCounts(status);
+    return status;
 }

@@ -19,15 +19,19 @@ public:
     void Failed(const FileTask& task, const FileFailure& failure);
 
     // An interruption: its line, naming the file it stopped (when `task` is given) and where that file's
-    // original is; returns the exit status it asks for. No count follows: the batch ends here.
+    // original is; returns the exit status it asks for. No count follows for people: the batch ends here;
+    // --json ends with its count object all the same.
     int Interrupted(const FileTask* task = nullptr, const FileFailure* failure = nullptr);
 
     // Prints the count of outcomes when the batch had more than one file (with --quiet only when something
-    // failed; never with --json), and returns the exit status (see RunFileTasks).
+    // failed or was skipped for the user to act on), and returns the exit status (see RunFileTasks). --json always ends with one count object:
+    // {"mode":...,"outcome":"counts","code":0,"files":N,"converted":N,...,"exit_status":S}, each outcome
+    // met counted under its --json name.
     int Finish();
 
 private:
     void WriteJson(const FileTask* task, const char* outcome, const JsonObject& fields);
+    void WriteJsonCounts(int exitStatus);
     void AddWhereTheOriginalIs(const FileFailure& failure, JsonObject& fields) const;
     bool Quiet() const { return style_.kind == OutputStyle::Kind::Quiet; }
 
@@ -35,7 +39,9 @@ private:
     ResultOutput results_;
     std::array<std::size_t, static_cast<std::size_t>(Outcome::NotRestored) + 1> counts_{};
     std::size_t files_ = 0;
+    std::size_t interruptedFiles_ = 0;  // the file an interruption stopped
     bool anyFailed_ = false;
+    bool leftForTheUser_ = false;  // a file skipped for a reason the user must act on: --quiet counts it too
 };
 
 #endif

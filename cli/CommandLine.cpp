@@ -13,6 +13,7 @@ const unsigned AllModes = ModeBit(Action::ConvertInPlace) | ModeBit(Action::Summ
                           ModeBit(Action::ConvertIntoNew) | ModeBit(Action::Verify) | ModeBit(Action::Restore);
 
 const char LanguagePrefix[] = "--lang=";
+const char LanguageOption[] = "--lang";  // its value the next argument, as getopt takes it
 
 Command CommandOnly(Action action)
 {
@@ -26,14 +27,15 @@ OptionSpec Mode(const char* name, const char* shortName, MessageId help, Action 
     return {name, shortName, Role::Mode, help, action, operands, nullptr, 0, nullptr};
 }
 
-OptionSpec Flag(const char* name, MessageId help, bool Command::*flag, unsigned modes, const char* excludes = nullptr)
+OptionSpec Flag(const char* name, MessageId help, bool Command::*flag, unsigned modes, const char* excludes = nullptr,
+                const char* shortName = nullptr)
 {
-    return {name, nullptr, Role::Flag, help, Action::ConvertInPlace, nullptr, flag, modes, excludes};
+    return {name, shortName, Role::Flag, help, Action::ConvertInPlace, nullptr, flag, modes, excludes};
 }
 
-OptionSpec Other(const char* name, Role role, MessageId help)
+OptionSpec Other(const char* name, Role role, MessageId help, const char* shortName = nullptr)
 {
-    return {name, nullptr, role, help, Action::ConvertInPlace, nullptr, nullptr, AllModes, nullptr};
+    return {name, shortName, role, help, Action::ConvertInPlace, nullptr, nullptr, AllModes, nullptr};
 }
 
 std::optional<Language> LanguageNamed(const NativeString& value)
@@ -56,7 +58,7 @@ const OptionSpec* OptionNamed(const NativeString& argument)
     const std::vector<OptionSpec>& options = Options();
     const auto found = std::find_if(options.begin(), options.end(), [&argument](const OptionSpec& option) {
         if (option.role == Role::Language)
-            return StartsWith(argument, LanguagePrefix);
+            return StartsWith(argument, LanguagePrefix) || argument == FromUtf8(LanguageOption);
         return argument == FromUtf8(option.name) ||
                (option.shortName != nullptr && argument == FromUtf8(option.shortName));
     });
@@ -84,15 +86,15 @@ const std::vector<OptionSpec>& Options()
         Flag("--allow-chown", MessageId::OptionAllowChown, &Command::allowOwnerChange, inPlace),
         // Every mode follows a link only when asked, and then to the file it points to, where it lives.
         Flag("--follow-symlinks", MessageId::OptionFollowSymlinks, &Command::followLinks, AllModes),
-        Flag("--quiet", MessageId::OptionQuiet, &Command::quiet, AllModes & ~ModeBit(Action::Summarize)),
+        Flag("--quiet", MessageId::OptionQuiet, &Command::quiet, AllModes & ~ModeBit(Action::Summarize), nullptr, "-q"),
         Flag("--json", MessageId::OptionJson, &Command::json, AllModes, "--quiet"),
         Other("--lang=hu|en", Role::Language, MessageId::OptionLanguage),
         Mode("--info", nullptr, MessageId::OptionInfo, Action::Summarize, "FILE..."),
         Mode("--new-file", "-n", MessageId::OptionNewFile, Action::ConvertIntoNew, "IN OUT [IN OUT]..."),
         Mode("--verify", nullptr, MessageId::OptionVerify, Action::Verify, "FILE..."),
         Mode("--restore", nullptr, MessageId::OptionRestore, Action::Restore, "FILE..."),
-        Other("--help", Role::Help, MessageId::OptionHelp),
-        Other("--version", Role::Version, MessageId::OptionVersion),
+        Other("--help", Role::Help, MessageId::OptionHelp, "-h"),
+        Other("--version", Role::Version, MessageId::OptionVersion, "-V"),
         Other("--", Role::EndOfOptions, MessageId::OptionEnd),
     };
     return options;
@@ -101,11 +103,14 @@ const std::vector<OptionSpec>& Options()
 std::optional<Language> RequestedLanguage(const std::vector<NativeString>& arguments)
 {
     std::optional<Language> requested;
-    for (const NativeString& argument : arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const NativeString& argument = arguments[i];
         if (argument == NATIVE_TEXT("--"))
             break;
         if (StartsWith(argument, LanguagePrefix))
             requested = LanguageNamed(argument.substr(sizeof LanguagePrefix - 1));
+        else if (argument == FromUtf8(LanguageOption) && i + 1 < arguments.size())
+            requested = LanguageNamed(arguments[++i]);
     }
     return requested;
 }
@@ -116,7 +121,8 @@ Command ParseCommandLine(const std::vector<NativeString>& arguments)
     const OptionSpec* chosenMode = nullptr;
     std::vector<const OptionSpec*> flags;  // as given, to check against the mode once it is known
     bool optionsEnded = false;
-    for (const NativeString& argument : arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const NativeString& argument = arguments[i];
         if (optionsEnded || !IsOption(argument)) {
             command.names.push_back(argument);
             continue;
@@ -133,7 +139,10 @@ Command ParseCommandLine(const std::vector<NativeString>& arguments)
         case Role::Version:
             return CommandOnly(Action::ShowVersion);
         case Role::Language: {
-            const NativeString value = argument.substr(sizeof LanguagePrefix - 1);
+            const bool valueApart = argument == FromUtf8(LanguageOption);
+            if (valueApart && i + 1 == arguments.size())
+                throw UsageError(Text(MessageId::BadLanguage, {{"value", NativeString()}}));
+            const NativeString value = valueApart ? arguments[++i] : argument.substr(sizeof LanguagePrefix - 1);
             command.language = LanguageNamed(value);
             if (!command.language)
                 throw UsageError(Text(MessageId::BadLanguage, {{"value", PrintableName(value)}}));

@@ -36,7 +36,7 @@ struct OptionSpec {
     enum class Role {
         Mode,      // chooses the action; two modes never go together
         Flag,      // sets a Command member, for the modes in `modes`
-        Language,  // --lang=hu|en: any mode
+        Language,  // --lang=hu|en, or --lang hu|en: any mode
         Help,      // wins as soon as it is met
         Version,   // the same
         EndOfOptions,

@@ -25,6 +25,14 @@ std::optional<MessageId> HintFor(EInOutError::Cause cause, int code)
         break;
     }
     switch (code) {
+    case FileNotFoundCode:
+        return MessageId::HintFileNotFound;
+    case PathNotFoundCode:
+        return MessageId::HintPathNotFound;
+    case AccessDeniedCode:
+        return MessageId::HintAccessDenied;
+    case FileTooLargeCode:
+        return MessageId::HintFileTooLarge;
     case InvalidHandleCode:
         return MessageId::HintInvalidHandle;
     case WriteProtectCode:
@@ -55,6 +63,14 @@ std::optional<MessageId> HintFor(EInOutError::Cause cause, int code)
 }
 
 NativeString Number(int number) { return FromUtf8(std::to_string(number)); }
+
+// A state found before anything changed gets the code the window meets in the same folder, so that a script
+// selecting failures by their code finds it: the backup's name is taken beside an incomplete conversion, the
+// report is missing beside a lone backup.
+int CodeFor(StoppedRun::Kind kind)
+{
+    return kind == StoppedRun::Kind::Incomplete ? AlreadyExistsCode : FileNotFoundCode;
+}
 
 }  // namespace
 
@@ -106,6 +122,15 @@ std::optional<FileFailure> FailureOf(const std::function<void()>& work)
         FileFailure failure;
         failure.message = StoppedRunText(error.State());
         failure.stoppedRun = error.State();
+        failure.code = CodeFor(error.State().kind);
+        failure.saysWhatToDo = true;
+        return failure;
+    } catch (const FoundFailure& error) {
+        FileFailure failure;
+        failure.message = FromUtf8(error.what());
+        failure.code = error.Code();
+        failure.state = error.StateKey();
+        failure.saysWhatToDo = true;
         return failure;
     } catch (...) {
         FileFailure failure;
@@ -127,6 +152,9 @@ NativeString FailureLine(const NativeString& path, const FileFailure& failure)
 
 NativeString FailureHint(const FileFailure& failure)
 {
+    // Its text says what to do already; the code's hint would speak of another case.
+    if (failure.saysWhatToDo)
+        return NativeString();
     const std::optional<MessageId> hint = HintFor(failure.cause, failure.code);
     return hint ? Text(*hint) : NativeString();
 }

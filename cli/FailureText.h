@@ -7,11 +7,13 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 // What amconv tells the user about one file that failed.
 struct FileFailure {
     NativeString message;                  // the failure's own text, e.g. "File access denied"
-    int code = 0;                          // the file error's code; 0 for any other failure
+    int code = 0;                          // the file error's code; for a pair's state, the code the window
+                                           // meets in that folder; 0 for any other failure
     NativeString originalKeptAs;           // where the original bytes are, when the failure came after the rename
     NativeString originalBackAs;           // the report's own name, when the run undid its rename
     int undoFailureCode = 0;               // why the original stayed under the backup name
@@ -20,6 +22,25 @@ struct FileFailure {
     std::optional<StoppedRun> stoppedRun;  // what a stopped run left, when that is why it failed
     EInOutError::Cause cause = EInOutError::Cause::Unstated;  // what the code alone would not tell
     bool originalForOwnerAlone = false;    // the original written back without its access list or attributes
+    bool saysWhatToDo = false;    // a FoundFailure or a stopped run: its text has the next step, no hint follows
+    const char* state = nullptr;  // a FoundFailure's state, as --json names it
+};
+
+// A failure amconv finds itself, before a file operation fails: what() is its text in the language in use,
+// which says what to do; Code() is the code the system gives the same case (for --json), and StateKey() the
+// name --json gives the state ("backup_state"), or nullptr.
+class FoundFailure : public std::runtime_error {
+public:
+    FoundFailure(const NativeString& text, int code, const char* stateKey = nullptr)
+        : std::runtime_error(ToUtf8(text)), code_(code), stateKey_(stateKey)
+    {
+    }
+    int Code() const { return code_; }
+    const char* StateKey() const { return stateKey_; }
+
+private:
+    int code_;
+    const char* stateKey_;
 };
 
 // Runs the work for one file and returns its failure, or nothing when it succeeded. Every kind of failure

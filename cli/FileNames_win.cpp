@@ -1,7 +1,9 @@
 // On Windows, whose shells leave wildcards to the program, a name with * or ? in its last part is expanded here.
 #include "FileNames.h"
 
+#include "FailureText.h"
 #include "Messages.h"
+#include "base/ErrorCodes.h"
 
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
@@ -107,7 +109,7 @@ std::vector<FileTask> TasksForFiles(const std::vector<NativeString>& names,
         try {
             const std::vector<std::wstring> files = MatchingFiles(name);
             if (files.empty())
-                throw std::runtime_error(ToUtf8(Text(MessageId::NoFileMatches)));
+                throw FoundFailure(Text(MessageId::NoFileMatches), FileNotFoundCode);
             for (const std::wstring& file : files)
                 tasks.push_back(taskFor(file));
         } catch (...) {

@@ -50,10 +50,16 @@ const char* SkipKey(SkipReason reason)
     return "looks-converted";
 }
 
+// A file left as it was for a reason the user must act on, not because it is done already: --quiet shows it.
+bool NeedsTheUser(SkipReason reason)
+{
+    return reason == SkipReason::SymbolicLink || reason == SkipReason::NotAReportName;
+}
+
 TaskOutcome SkippedOutcome(SkipReason reason)
 {
     TaskOutcome skipped(Outcome::Skipped);
-    skipped.notes.push_back({Text(SkipNote(reason))});
+    skipped.notes.push_back({Text(SkipNote(reason)), NeedsTheUser(reason)});
     skipped.fields.AddText("reason", FromUtf8(SkipKey(reason)));
     return skipped;
 }
@@ -125,7 +131,7 @@ TaskOutcome ConvertedOutcome(const NativeString& resultLine, const ConversionRes
     if (result.endMarkOffset && result.bytesAfterEndMark > 0) {
         outcome.notes.push_back(
             {CountedText(MessageId::EndMarkWarning, result.bytesAfterEndMark,
-                         {{"byte", FromUtf8(std::to_string(*result.endMarkOffset))}, {"file", PrintableName(keptIn)}}),
+                         {{"byte", FromUtf8(std::to_string(*result.endMarkOffset + 1))}, {"file", PrintableName(keptIn)}}),
              true});
         outcome.fields.AddNumber("end_mark_at", *result.endMarkOffset)
             .AddNumber("bytes_left_out", result.bytesAfterEndMark)
@@ -136,7 +142,8 @@ TaskOutcome ConvertedOutcome(const NativeString& resultLine, const ConversionRes
 
 int RunFileTasks(const std::vector<FileTask>& tasks, const OutputStyle& style, FlushGroup* flushes)
 {
-    const bool showProgress = IsTerminal(StandardStream::Error);
+    // Drawn for people only: --quiet asks for failures alone, and --json keeps standard error for them.
+    const bool showProgress = style.kind == OutputStyle::Kind::Lines && IsTerminal(StandardStream::Error);
     BatchReport report(style);
     FlushedResults results(report, flushes);
     for (std::size_t i = 0; i < tasks.size(); ++i) {

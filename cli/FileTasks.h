@@ -18,12 +18,26 @@ using ConvertFunction = std::function<ConversionResult(const NativeString& repor
 // Why a file is not to be converted in place, or nothing, by its name (see ReasonToSkipByName).
 using ReasonToSkipFunction = std::function<std::optional<SkipReason>(const NativeString& reportPath)>;
 
-// How one file's work ended, as the summary counts it and --json names it. Failed, Differs, Incomplete and
-// NotRestored make the exit status 1. Incomplete: --verify found an exact beginning of the backup's
-// conversion, what a stopped run leaves.
-enum class Outcome { Converted, Skipped, Failed, Described, Matches, Differs, Incomplete, Restored, NotRestored };
+// How one file's work ended, as the summary counts it and --json names it. Failed, Differs, Incomplete,
+// NotConverted and NotRestored make the exit status 1. Incomplete: --verify found an exact beginning of the
+// backup's conversion, what a stopped run leaves. NotConverted: --verify found a report that is not
+// converted beside an earlier backup.
+enum class Outcome {
+    Converted,
+    Skipped,
+    Failed,
+    Described,
+    Matches,
+    Differs,
+    Incomplete,
+    NotConverted,
+    Restored,
+    NotRestored
+};
 
-// A line for standard error that is no failure, printed after "amconv: NAME: ". --quiet keeps warnings only.
+// A line for standard error that is no failure, printed after "amconv: NAME: ". --quiet keeps warnings only:
+// what the user must act on (text left out after an end mark, a file skipped as a link or for its name),
+// never what is done already (a converted pair, a backup).
 struct TaskNote {
     NativeString text;
     bool isWarning = false;

@@ -1,6 +1,7 @@
 #include "ReasonToSkip.h"
 
 #include "Interruption.h"
+#include "PairStates.h"
 #include "NativeCharacters.h"
 #include "StoppedRuns.h"
 #include "base/InOutError.h"
@@ -73,6 +74,9 @@ std::optional<SkipReason> ReasonToSkipByContent(InputFile& report, const NativeS
         const ComparisonResult otherWay = CompareBackupWithReportsConversion(report, reportPath, progress, blocks);
         if (otherWay.matches || otherWay.incomplete)
             throw StoppedRunError(SwappedPair(reportPath));
+        report.Rewind();
+        if (LooksLikeANewExport(SummarizeOpenReport(report, reportPath, progress, blocks)))
+            throw EarlierBackupFailure(reportPath);
         return std::nullopt;  // the conversion fails on the backup's name (183), which says what to check
     }
     // Without a backup only the report itself can tell.

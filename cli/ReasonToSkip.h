@@ -28,7 +28,8 @@ std::optional<SkipReason> ReasonToSkipByName(const NativeString& reportPath, boo
 
 // The reason what the open report at reportPath holds gives, through the open the conversion goes on with,
 // and its backup's conversion when it has one (a matching pair is flushed first: it is passed over as done).
-// An incomplete conversion fails (see StoppedRuns.h). The reading shows no progress, so that the bar shows
+// An incomplete conversion fails (see StoppedRuns.h), and so does a report beside a backup of another
+// (EarlierBackupFailure). The reading shows no progress, so that the bar shows
 // the conversion alone, and goes through the batch's blocks. Throws EInOutError when a file cannot be read,
 // as a conversion would.
 std::optional<SkipReason> ReasonToSkipByContent(InputFile& report, const NativeString& reportPath, RunBlocks& blocks);

@@ -151,14 +151,16 @@ StoppedRun SwappedPair(const NativeString& reportPath)
     return StateOfReport(StoppedRun::Kind::Swapped, reportPath);
 }
 
-void RefuseStoppedRun(const NativeString& path, bool compareWithBackup, ProgressSink& progress, RunBlocks& blocks)
+BackupState RefuseStoppedRun(const NativeString& path, bool compareWithBackup, ProgressSink& progress,
+                             RunBlocks& blocks)
 {
     RefuseStoppedRunByName(path);
     if (!compareWithBackup || IsBackupFileName(path) || !NameIsTaken(path))
-        return;
+        return BackupState::NoBackup;
     const BackupComparison comparison = CompareWithBackup(path, progress, blocks);
     if (comparison.state == BackupState::Incomplete)
         throw StoppedRunError(IncompleteConversion(path, comparison.result));
     if (comparison.state == BackupState::Swapped)
         throw StoppedRunError(SwappedPair(path));
+    return comparison.state;
 }

@@ -4,6 +4,7 @@
 #include "base/NativeString.h"
 #include "base/ProgressSink.h"
 #include "pipeline/ConvertedFileComparison.h"
+#include "run/VerifyReportFile.h"
 #include "run/RunBlocks.h"
 
 #include <cstdint>
@@ -66,7 +67,8 @@ const char* StoppedRunKey(StoppedRun::Kind kind);
 void RefuseStoppedRunByName(const NativeString& path);
 
 // The same, and with `compareWithBackup`, a report is also compared with the conversion of its backup, and
-// an incomplete conversion, or a pair each under the other's name, fails the same way.
-void RefuseStoppedRun(const NativeString& path, bool compareWithBackup, ProgressSink& progress, RunBlocks& blocks);
+// an incomplete conversion, or a pair each under the other's name, fails the same way; returns how the
+// report stands against its backup (NoBackup when not compared).
+BackupState RefuseStoppedRun(const NativeString& path, bool compareWithBackup, ProgressSink& progress, RunBlocks& blocks);
 
 #endif

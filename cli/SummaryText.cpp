@@ -65,7 +65,7 @@ std::vector<NativeString> Notes(const ReportSummary& summary)
     if (summary.lastLineUnended)
         notes.push_back(Text(MessageId::NoLastLineBreak));
     if (summary.endMarkOffset)
-        notes.push_back(Text(MessageId::EndMarkAt, {{"byte", Number(*summary.endMarkOffset)}}));
+        notes.push_back(Text(MessageId::EndMarkAt, {{"byte", Number(*summary.endMarkOffset + 1)}}));
     return notes;
 }
 

@@ -7,6 +7,7 @@
 #include "ConsoleText.h"
 #include "FileTasks.h"
 #include "FailureText.h"
+#include "PairStates.h"
 #include "PrintableName.h"
 #include "FileNames.h"
 #include "HelpText.h"
@@ -66,13 +67,17 @@ std::vector<FileTask> SummaryTasks(const std::vector<NativeString>& names, bool 
             return SkippedLink(given);
         return FileTask{given, [given, followLinks, &blocks](ProgressSink& progress) {
                             const NativeString path = PathToRead(given, followLinks);
-                            RefuseStoppedRun(path, true, progress, blocks);
+                            const BackupState pair = RefuseStoppedRun(path, true, progress, blocks);
                             const ReportSummary summary = SummarizeReportFile(path, progress, blocks);
-                            TaskOutcome described(
-                                Outcome::Described,
-                                Text(MessageId::Described,
-                                     {{"file", PrintableName(path)}, {"description", DescribeSummary(summary)}}));
+                            NativeString description = DescribeSummary(summary);
+                            const NativeString pairText = PairStateText(path, pair, summary);
+                            if (!pairText.empty())
+                                description += NATIVE_TEXT("; ") + pairText;
+                            TaskOutcome described(Outcome::Described,
+                                                  Text(MessageId::Described, {{"file", PrintableName(path)},
+                                                                              {"description", description}}));
                             described.fields = SummaryFields(summary);
+                            described.fields.AddText("backup_state", FromUtf8(PairStateKey(pair, summary)));
                             return described;
                         }};
     });
@@ -102,12 +107,21 @@ std::vector<FileTask> NewFileTasks(const std::vector<NativeString>& pairs, bool 
     return tasks;
 }
 
-// Both files of a check may be the one at fault, so a failure names the pair: backup -> converted file.
+// A check's failure line names the report, as every other line does; the words say which file is at fault.
 FileTask CheckTask(const NativeString& path, std::function<TaskOutcome(ProgressSink& progress)> work)
 {
     JsonObject identity;
     identity.AddText("file", PrintableName(path)).AddText("backup", PrintableName(BackupFileName(path)));
-    return FileTask{BackupFileName(path) + NATIVE_TEXT(" -> ") + path, std::move(work), identity};
+    return FileTask{path, std::move(work), identity};
+}
+
+// A report without its backup has nothing to be checked against or restored from: said so, with what to do,
+// rather than "file not found" of a name the user never gave.
+void RefuseWithoutBackup(const NativeString& path, bool restoring)
+{
+    // A link is refused as a link by the open that follows (--force), not mistaken for a report alone.
+    if (NameIsTaken(path) && !NameIsSymbolicLink(path) && !NameIsTaken(BackupFileName(path)))
+        throw NoBackupFailure(path, restoring);
 }
 
 // --verify's verdict on an exact beginning of the backup's conversion, what a stopped run leaves: a failure
@@ -121,6 +135,17 @@ TaskOutcome IncompleteOutcome(const NativeString& path, const ComparisonResult& 
         .AddNumber("ends_at", state.endsAt)
         .AddNumber("conversion_size", state.conversionSize)
         .AddText("restore", PrintableName(path));
+    return outcome;
+}
+
+// --verify's and --restore's verdict on a report beside an earlier backup: what it is and what to do, in
+// place of a byte position that would send the user to the backup.
+TaskOutcome EarlierBackupOutcome(Outcome ending, MessageId line, const NativeString& path)
+{
+    TaskOutcome outcome(ending, Text(line, {{"file", PrintableName(path)}, {"state", EarlierBackupText(path)}}));
+    if (ending == Outcome::NotConverted)
+        outcome.fields.AddText("verdict", NATIVE_TEXT("not-converted"));
+    outcome.fields.AddText("backup_state", FromUtf8(EarlierBackupKey));
     return outcome;
 }
 
@@ -148,17 +173,21 @@ std::vector<FileTask> VerifyTasks(const std::vector<NativeString>& names, bool f
         return CheckTask(given, [given, followLinks, &blocks](ProgressSink& progress) {
             const NativeString path = PathToRead(given, followLinks);
             RefuseStoppedRun(path, false, progress, blocks);
-            const ComparisonResult check = VerifyReportFile(path, progress, blocks);
+            RefuseWithoutBackup(path, false);
+            const PairCheck pair = CheckPair(path, progress, blocks);
+            const ComparisonResult& check = pair.result;
             const NativeString file = PrintableName(path);
             const NativeString backup = PrintableName(BackupFileName(path));
             if (check.incomplete)
                 return IncompleteOutcome(path, check);
+            if (pair.newExport)
+                return EarlierBackupOutcome(Outcome::NotConverted, MessageId::NotConvertedBeside, path);
             TaskOutcome outcome =
                 check.matches
                     ? TaskOutcome(Outcome::Matches, Text(MessageId::Matches, {{"file", file}, {"backup", backup}}))
                     : TaskOutcome(Outcome::Differs, Text(MessageId::Differs, {{"file", file},
                                                                               {"backup", backup},
-                                                                              {"byte", Number(check.firstDifference)},
+                                                                              {"byte", Number(check.firstDifference + 1)},
                                                                               {"line", Number(check.line)}}));
             outcome.fields.AddText("verdict", FromUtf8(check.matches ? "matches" : "differs"));
             if (!check.matches)
@@ -185,6 +214,8 @@ std::vector<FileTask> RestoreTasks(const std::vector<NativeString>& names, bool 
             // Without a backup only what a stopped run left beside the report may be left to mend.
             const bool onlyLeftovers =
                 !NameIsTaken(BackupFileName(path)) && !LeftoversOf(path, LeftoverNamesBeside(path)).empty();
+            if (!onlyLeftovers)
+                RefuseWithoutBackup(path, true);
             const ComparisonResult check = onlyLeftovers ? ComparisonResult() : RestoreReportFile(path, progress, blocks);
             const NativeString file = PrintableName(path);
             if (check.matches || check.incomplete) {
@@ -193,10 +224,12 @@ std::vector<FileTask> RestoreTasks(const std::vector<NativeString>& names, bool 
                     throw StoppedRunError(LeftoverKept(path, kept.front()));
                 return TaskOutcome(Outcome::Restored, Text(MessageId::Restored, {{"file", file}}));
             }
+            if (LooksLikeANewExport(SummarizeReportFile(path, progress, blocks)))
+                return EarlierBackupOutcome(Outcome::NotRestored, MessageId::NotRestoredBeside, path);
             TaskOutcome outcome(Outcome::NotRestored,
                                 Text(MessageId::NotRestored, {{"file", file},
                                                               {"backup", PrintableName(BackupFileName(path))},
-                                                              {"byte", Number(check.firstDifference)}}));
+                                                              {"byte", Number(check.firstDifference + 1)}}));
             outcome.fields.AddNumber("first_difference", check.firstDifference);
             return outcome;
         });

@@ -34,6 +34,8 @@ TEST(Amconv, UsageErrorsExitWithTwoAndConvertNothing)
         {"--quiet", "--json", "report.AMB"},
         {"--lang=de", "report.AMB"},
         {"--lang", "report.AMB"},
+        {"report.AMB", "--lang"},
+        {"-q", "--json", "report.AMB"},
     };
     for (const auto& arguments : usageErrors) {
         TempFolder folder;
@@ -115,6 +117,35 @@ TEST(Amconv, HelpAndVersionGoToStandardOutput)
     EXPECT_EQ(version.exitStatus, 0);
     EXPECT_EQ(version.standardOutput, "amconv 1.0.0" + NewLine);
     EXPECT_EQ(version.standardError, "");
+}
+
+// The short options and an option's value after a blank, as getopt users type them, do what the long ones do.
+TEST(Amconv, ShortOptionsAndALanguageAfterABlankWorkAsTheLongOnes)
+{
+    const struct {
+        std::vector<std::string> typed;
+        std::vector<std::string> longForm;
+    } pairs[] = {
+        {{"-h"}, {"--help"}},
+        {{"-V"}, {"--version"}},
+        {{"-q", "missing.AMB", "report.AMB"}, {"--quiet", "missing.AMB", "report.AMB"}},
+        {{"--lang", "hu", "missing.AMB"}, {"--lang=hu", "missing.AMB"}},
+        {{"-q", "--lang", "en", "--verify", "report.AMB"}, {"--quiet", "--lang=en", "--verify", "report.AMB"}},
+    };
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair.typed.front() + " " + pair.typed.back());
+        TempFolder typedFolder;
+        TempFolder longFolder;
+        WriteBytes(PathIn(typedFolder, "report.AMB"), "header\r\n");
+        WriteBytes(PathIn(longFolder, "report.AMB"), "header\r\n");
+        const ProgramResult typed = RunAmconv(pair.typed, typedFolder);
+        const ProgramResult longForm = RunAmconv(pair.longForm, longFolder);
+        EXPECT_NE(typed.exitStatus, 2) << typed.standardError;
+        EXPECT_EQ(typed.exitStatus, longForm.exitStatus);
+        EXPECT_EQ(typed.standardOutput, longForm.standardOutput);
+        EXPECT_EQ(typed.standardError, longForm.standardError);
+        EXPECT_EQ(FolderBytes(typedFolder).size(), FolderBytes(longFolder).size());
+    }
 }
 
 }  // namespace

@@ -77,11 +77,13 @@ TEST(Amconv, ReportsFailedFilesAndGoesOnWithTheOthers)
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardOutput, "Converted: " + Argument(folder, "first.AMB") + NewLine +
                                          "Converted: " + Argument(folder, "last.AM1") + NewLine);
-    EXPECT_EQ(result.standardError, "amconv: " + missing + ": The specified file was not found." + NewLine +
-                                        "amconv: " + taken +
-                                        ": I/O error 183. The backup exists already: the file was probably "
-                                        "converted before." +
-                                        NewLine + "amconv: 2 converted, 2 failed" + NewLine);
+    EXPECT_EQ(result.standardError, "amconv: " + missing + ": The specified file was not found. " + FileNotFoundHint + NewLine +
+                                        "amconv: " + taken + ": an earlier backup " +
+                                        Argument(folder, "taken_OLD.AM1") +
+                                        " stands beside a report that is not its conversion (a new export?): move " +
+                                        Argument(folder, "taken_OLD.AM1") +
+                                        " out of the folder (for example into an archive folder), then convert " +
+                                        taken + "." + NewLine + "amconv: 2 converted, 2 failed" + NewLine);
     // The failure in the middle stopped neither file around it, and changed nothing of its own.
     EXPECT_TRUE(ReadBytes(PathIn(folder, "first.AMB")) == ReferenceConversion(sample, RecordLayout::EndPadded));
     EXPECT_TRUE(ReadBytes(PathIn(folder, "last.AM1")) == ReferenceConversion(sample, RecordLayout::Column195));
@@ -205,8 +207,8 @@ TEST(Amconv, WhatAStoppedRunLeftIsNamedNeverSkippedAndRestored)
     const std::size_t written = 45056;
     const std::string converted = WriteWhatAStoppedRunLeft(folder, written, 4096);
     const auto before = FolderBytes(folder);
-    const std::string incomplete = "incomplete conversion, ends at byte " + std::to_string(written) + " of " +
-                                   std::to_string(converted.size()) + "; run `amconv --restore I.AMB`";
+    const std::string incomplete = "incomplete conversion, ends after " + std::to_string(written) + " of " +
+                                   std::to_string(converted.size()) + " bytes; run `amconv --restore I.AMB`";
     const std::string loneBackup =
         "its report L.AMB is missing: a conversion was stopped; run `amconv --restore L.AMB`.";
 
@@ -286,21 +288,21 @@ TEST(Amconv, TextEndingAtAnEndMarkWithBytesAfterItIsConvertedWithAWarning)
          "old tail\r\n",
          "E.AMB",
          "Converted: E.AMB",
-         "amconv: E.AMB: warning: the text ends at the end mark (0x1A) at byte 77110" + stays + "E_OLD.AMB)" + NewLine},
+         "amconv: E.AMB: warning: the text ends at the end mark (0x1A) at byte 77111" + stays + "E_OLD.AMB)" + NewLine},
         {"into a new file",
          {"-n", "E.AMB", "F.AMB"},
          "\x1A"
          "old tail\r\n",
          "F.AMB",
          "Converted: E.AMB -> F.AMB",
-         "amconv: E.AMB -> F.AMB: warning: the text ends at the end mark (0x1A) at byte 77110" + stays + "E.AMB)" +
+         "amconv: E.AMB -> F.AMB: warning: the text ends at the end mark (0x1A) at byte 77111" + stays + "E.AMB)" +
              NewLine},
         {"one byte after it",
          {"E.AMB"},
          "\x1A\x1A",
          "E.AMB",
          "Converted: E.AMB",
-         "amconv: E.AMB: warning: the text ends at the end mark (0x1A) at byte 77110; the 1 byte after it was "
+         "amconv: E.AMB: warning: the text ends at the end mark (0x1A) at byte 77111; the 1 byte after it was "
          "left out (it stays in E_OLD.AMB)" +
              NewLine},
         {"an end mark last of all", {"E.AMB"}, "\x1A", "E.AMB", "Converted: E.AMB", ""},
@@ -332,7 +334,7 @@ TEST(Amconv, BidirectionalControlsInNamesAreShownEscaped)
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardOutput, "Converted: report\\u202egnp.AMB" + NewLine);
     EXPECT_EQ(result.standardError, "amconv: " + Argument(folder, "gone\\u2067.AMB") +
-                                        ": The specified file was not found." + NewLine +
+                                        ": The specified file was not found. " + FileNotFoundHint + NewLine +
                                         "amconv: 1 converted, 1 failed" + NewLine);
 }
 
@@ -363,7 +365,7 @@ TEST(Amconv, AFolderOrOneFileUnderBothNamesIsNamedAsSuch)
          {"--restore", "D.AMB"},
          {"D.AMB"},
          false,
-         "amconv: D_OLD.AMB -> D.AMB: File access denied. " + folderHint},
+         "amconv: D.AMB: File access denied. " + folderHint},
 #ifdef _WIN32
         // Where a rename never makes a second name, only a user's hard links do; on POSIX a stopped rename
         // leaves them, and --restore mends them (AmconvStoppedRun).
@@ -371,7 +373,7 @@ TEST(Amconv, AFolderOrOneFileUnderBothNamesIsNamedAsSuch)
          {"--restore", "R.AMB"},
          {},
          true,
-         "amconv: R_OLD.AMB -> R.AMB: I/O error 32. The file and its backup are one file under two names (hard links): "
+         "amconv: R.AMB: I/O error 32. The file and its backup are one file under two names (hard links): "
          "there is no separate original to put back."},
 #endif
     };

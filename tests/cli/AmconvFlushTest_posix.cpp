@@ -177,7 +177,7 @@ TEST(Amconv, PairPassedOverOrRestoredIsFlushedFirst)
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.standardOutput, "");
         EXPECT_EQ(result.standardError,
-                  "amconv: R_OLD.AMB -> R.AMB: " + LostWrite + " The original is kept as R.AMB.\n");
+                  "amconv: R.AMB: " + LostWrite + " The original is kept as R.AMB.\n");
         EXPECT_EQ(ReportNames(folder), (std::vector<std::string>{"R.AMB"}));
     }
 }
@@ -314,7 +314,7 @@ TEST(Amconv, FlushThatFailsFailsANewFileAndARestore)
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.standardOutput, "");
         EXPECT_EQ(result.standardError,
-                  "amconv: R_OLD.AMB -> R.AMB: " + LostWrite + " The original is kept as R.AMB.\n");
+                  "amconv: R.AMB: " + LostWrite + " The original is kept as R.AMB.\n");
         EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == sample);
     }
 }

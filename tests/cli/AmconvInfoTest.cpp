@@ -45,7 +45,7 @@ TEST(Amconv, InfoDescribesEachFileAndChangesNothing)
         {"endmark.AMB",
          amb + "\x1A"
                "old tail\r\n",
-         "8 header lines, 300 records (254 characters), blanks at the end, not converted, end mark at byte 77110"},
+         "8 header lines, 300 records (254 characters), blanks at the end, not converted, end mark at byte 77111"},
         {"header.AMB", "h1\r\nh2\r\nh3",
          "3 header lines, 0 records, blanks at the end, cannot tell, no line break "
          "at the end"},
@@ -93,7 +93,7 @@ TEST(Amconv, InfoReportsAFileItCannotReadAsAConversionDoesAndGoesOn)
 
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardOutput, "R.AMB: 1 header line, 0 records, blanks at the end, cannot tell" + NewLine);
-    EXPECT_EQ(result.standardError, "amconv: missing.AMB: The specified file was not found." + NewLine +
+    EXPECT_EQ(result.standardError, "amconv: missing.AMB: The specified file was not found. " + FileNotFoundHint + NewLine +
                                         "amconv: 1 described, 1 failed" + NewLine);
 }
 

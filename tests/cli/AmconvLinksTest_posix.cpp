@@ -96,7 +96,7 @@ TEST(AmconvLinks, VerifyAndRestoreTakeTheLinkAConversionFollowed)
          "",
          "amconv: L.AMB: kihagyva: szimbolikus hivatkozás; a hivatkozott fájlhoz, a saját helyén, a "
          "--follow-symlinks kapcsoló kell"},
-        {{"--verify", "--force", "L.AMB"}, 1, "", "amconv: L_OLD.AMB -> L.AMB: " + LinkRefused},
+        {{"--verify", "--force", "L.AMB"}, 1, "", "amconv: L.AMB: " + LinkRefused},
         {{"--verify", "--follow-symlinks", "L.AMB"}, 0, linked.target + ": matches its backup " + backup, ""},
     };
     for (const auto& run : unchanging) {
@@ -137,8 +137,8 @@ TEST(AmconvLinks, BackupThatIsALinkIsSkippedOrRefusedAsALink)
          0,
          "X_OLD.AMB: skipped: a symbolic link; --follow-symlinks is needed to use the file it points to, where it "
          "lives"},
-        {{"--restore", "X.AMB"}, 1, "X_OLD.AMB -> X.AMB: " + LinkRefused},
-        {{"--restore", "X.AMB"}, 1, "X_OLD.AMB -> X.AMB: " + LinkRefused, true},
+        {{"--restore", "X.AMB"}, 1, "X.AMB: " + LinkRefused},
+        {{"--restore", "X.AMB"}, 1, "X.AMB: " + LinkRefused, true},
     };
     for (const auto& run : cases) {
         SCOPED_TRACE(run.arguments[0] + " " + run.arguments[1] + (run.reportThere ? ", the report there" : ""));

@@ -40,6 +40,33 @@ TEST(Amconv, NewFileIsTheInPlaceConversionAndTheInputStaysAsItWas)
     EXPECT_EQ(FolderContents(PathIn(folder, "reports")), expectedNames) << "a backup or another file was made";
 }
 
+// OUT in a folder that does not exist (2 on Linux, 3 on Windows): the hint, in the user's language, says to
+// make the folder, and once it is made the same command converts.
+TEST(Amconv, NewFileIntoAMissingFolderSaysToMakeItAndThenConverts)
+{
+    TempFolder folder;
+    const std::string amb = ReadBytes(SampleFile("MINTA01.AMB"));
+    WriteBytes(PathIn(folder, "A.AMB"), amb);
+    const std::vector<std::string> command = {"-n", "A.AMB", "sent/A.AMB"};
+    const struct {
+        const char* language;
+        const char* step;
+    } languages[] = {{"en", "-n makes no folder: create OUT's folder first"},
+                     {"hu", "a -n nem hoz létre mappát: a CÉL mappáját előbb hozza létre"}};
+    for (const auto& language : languages) {
+        std::vector<std::string> arguments = command;
+        arguments.insert(arguments.begin(), std::string("--lang=") + language.language);
+        const ProgramResult refused = RunAmconv(arguments, folder);
+        EXPECT_EQ(refused.exitStatus, 1);
+        EXPECT_NE(refused.standardError.find(language.step), std::string::npos) << refused.standardError;
+    }
+    ASSERT_TRUE(CreateFolder(PathIn(folder, "sent")));
+    const ProgramResult converted = RunAmconv(command, folder);
+    EXPECT_EQ(converted.exitStatus, 0) << converted.standardError;
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "A.AMB")) == amb);
+    EXPECT_TRUE(FileExists(PathIn(folder, "sent/A.AMB")));
+}
+
 TEST(Amconv, NewFileNeverReplacesAFileThatExists)
 {
     TempFolder folder;
@@ -50,7 +77,7 @@ TEST(Amconv, NewFileNeverReplacesAFileThatExists)
 
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardOutput, "Converted: A.AMB -> A2.AMB" + NewLine);
-    const std::string exists = ": I/O error 80. A file of that name exists already." + NewLine;
+    const std::string exists = ": I/O error 80. A file of that name exists already, and it is never replaced: give another name, or look what that file is and move it away first." + NewLine;
     EXPECT_EQ(result.standardError, "amconv: A.AMB -> taken.AMB" + exists + "amconv: A.AMB -> A.AMB" + exists +
                                         "amconv: 1 converted, 2 failed" + NewLine);
     EXPECT_EQ(ReadBytes(PathIn(folder, "taken.AMB")), "someone's\r\n");

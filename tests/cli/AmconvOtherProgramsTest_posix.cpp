@@ -57,7 +57,7 @@ TEST(Amconv, AnotherProgramActingAtTheRenameNeverLosesAFile)
     } cases[] = {
         // A file slipped in under the report's name after the rename: the original stays the backup.
         {"JAROKONV_TEST_TO_REPORT",
-         "I/O error 80. A file of that name exists already. The original is kept as R_OLD.AMB: putting it back "
+         "I/O error 80. A file of that name exists already, and it is never replaced: give another name, or look what that file is and move it away first. The original is kept as R_OLD.AMB: putting it back "
          "failed (I/O error 183).",
          "other program's", "report\r\n"},
         // The backup swapped for another file after the rename: that file is moved back, not converted.
@@ -111,19 +111,21 @@ TEST(Amconv, FolderLinkSwappedJustBeforeTheRenameSendsNothingElsewhere)
 
 TEST(Amconv, FolderLinkSwappedBetweenVerifysTwoOpensComparesFilesOfOneFolder)
 {
-    // The report of one folder and the backup of another would match; each folder's own pair does not.
+    // The report of one folder and the backup of another would match; each folder's own pair does not (the
+    // report holds a converted record, so it is no new export beside an earlier backup either).
     TempFolder folder;
     MakeLinkedFolders(folder);
-    WriteBytes(PathIn(folder, "reports/R.AMB"), "report\r\n");
+    const std::string header = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n";
+    WriteBytes(PathIn(folder, "reports/R.AMB"), header + "AAAAAAAAA BBBBB CCCCCCCCC D        \r\n");
     WriteBytes(PathIn(folder, "reports/R_OLD.AMB"), "other\r\n");
-    WriteBytes(PathIn(folder, "elsewhere/R_OLD.AMB"), "report\r\n");
+    WriteBytes(PathIn(folder, "elsewhere/R_OLD.AMB"), header + "AAAAAAAAABBBBBCCCCCCCCCD\r\n");
 
     const ProgramResult result =
         RunAmconv({"--verify", "link/R.AMB"}, folder,
                   {std::string("LD_PRELOAD=") + RELINK_AFTER_OPEN_PATH, "JAROKONV_TEST_OPENED=link",
                    "JAROKONV_TEST_THEN_RELINK=" + Argument(folder, "link") + "=elsewhere"});
 
-    EXPECT_NE(result.standardOutput.find("link/R.AMB: differs from the conversion of link/R_OLD.AMB at byte 0"),
+    EXPECT_NE(result.standardOutput.find("link/R.AMB: differs from the conversion of link/R_OLD.AMB at byte 1"),
               std::string::npos)
         << result.standardOutput << result.standardError;
     EXPECT_EQ(fs::read_symlink(fs::path(PathIn(folder, "link"))), "elsewhere");  // the other program did act
@@ -181,9 +183,9 @@ TEST(Amconv, FifoWithAWaitingWriterIsNeitherOpenedByInfoNorByNewFile)
     const ProgramResult newFile = RunAmconv({"-n", "R.AMB", "OUT.AMB"}, folder);
 
     EXPECT_EQ(info.exitStatus, 1);
-    EXPECT_EQ(info.standardError, "amconv: R.AMB: File access denied.\n");
+    EXPECT_EQ(info.standardError, "amconv: R.AMB: File access denied. " + AccessDeniedHint + "\n");
     EXPECT_EQ(newFile.exitStatus, 1);
-    EXPECT_EQ(newFile.standardError, "amconv: R.AMB -> OUT.AMB: File access denied.\n");
+    EXPECT_EQ(newFile.standardError, "amconv: R.AMB -> OUT.AMB: File access denied. " + AccessDeniedHint + "\n");
     EXPECT_FALSE(FileExists(PathIn(folder, "OUT.AMB")));
     char event[256];
     EXPECT_LT(read(watch, event, sizeof event), 0) << "amconv opened the FIFO";
@@ -237,7 +239,7 @@ TEST(Amconv, RestoreSwapsBackWhenAnotherProgramActedRightBeforeTheSwap)
 
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.standardOutput, "");
-        EXPECT_EQ(result.standardError, "amconv: R_OLD.AMB -> R.AMB: I/O error 32. " + InUseHint + "\n");
+        EXPECT_EQ(result.standardError, "amconv: R.AMB: I/O error 32. " + InUseHint + "\n");
         EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == converted) << "the converted file was not put back";
         EXPECT_TRUE(ReadBytes(PathIn(folder, "R_OLD.AMB")) == (replaced ? "not the report" : sample));
     }
@@ -280,8 +282,9 @@ TEST(Amconv, RestoreWithoutASwapNeverLosesAFileWhateverAnotherProgramDoes)
         std::smatch aside;
         ASSERT_TRUE(std::regex_match(
             result.standardError, aside,
-            std::regex("amconv: R_OLD\\.AMB -> R\\.AMB: I/O error 80\\. A file of that name "
-                       "exists already\\. The converted file is left as (~JK[0-9A-F]{16}\\.R\\.AMB\\.tmp)\\.\n")))
+            std::regex("amconv: R\\.AMB: I/O error 80\\. A file of that name exists already, and it is never "
+                       "replaced: give another name, or look what that file is and move it away first\\. The "
+                       "converted file is left as (~JK[0-9A-F]{16}\\.R\\.AMB\\.tmp)\\.\n")))
             << result.standardError;
         EXPECT_EQ(ReadBytes(PathIn(folder, "R.AMB")), "planted");
         EXPECT_TRUE(ReadBytes(PathIn(folder, "R_OLD.AMB")) == sample);

@@ -35,12 +35,16 @@ NativeString PathIn(const TempFolder& folder, const std::string& name) { return 
 
 std::string Argument(const TempFolder& folder, const std::string& name) { return ToUtf8(PathIn(folder, name)); }
 
+const std::string FileNotFoundHint = "No file of this name: check the name for a typo and that its folder exists (-n makes no folder: create OUT's folder first).";
+const std::string AccessDeniedHint = "You may not read the file or write into its folder (the backup and the new file are made there), or it is no plain file: copy the file into a folder of your own and convert it there, or ask for the right to write the folder.";
+const std::string FileTooLargeHint = "The new file would be larger than a limit on file size allows (ulimit -f on Linux): raise the limit, then run the same command again.";
+
 std::string WriteMixedBatch(const TempFolder& folder)
 {
     const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
     WriteBytes(PathIn(folder, "A.AMB"), sample);
     WriteBytes(PathIn(folder, "E.AMB"), sample + "\x1A" + "tail\r\n");
-    WriteBytes(PathIn(folder, "taken.AMB"), sample);
+    WriteBytes(PathIn(folder, "taken.AMB"), ReferenceConversion(sample, RecordLayout::EndPadded));
     WriteBytes(PathIn(folder, "taken_OLD.AMB"), "earlier backup\r\n");
     WriteBytes(PathIn(folder, "notes.txt"), "notes\r\n");
     return sample;

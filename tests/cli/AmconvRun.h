@@ -16,6 +16,11 @@
 // The line break amconv writes.
 extern const std::string NewLine;
 
+// The hints amconv's lines give for three common codes, in English: 2, 5 and 223.
+extern const std::string FileNotFoundHint;
+extern const std::string AccessDeniedHint;
+extern const std::string FileTooLargeHint;
+
 // The amconv program under test (amconv.exe beside the test program on Windows).
 std::filesystem::path AmconvProgram();
 
@@ -33,8 +38,8 @@ NativeString PathIn(const TempFolder& folder, const std::string& name);
 std::string Argument(const TempFolder& folder, const std::string& name);
 
 // Writes a batch that meets every kind of line: A.AMB (the sample MINTA01.AMB, converts), E.AMB (the sample
-// and an end mark with 6 bytes after it: a warning), taken.AMB (its backup exists: I/O error 183) and
-// notes.txt (no report name: skipped). Returns the sample's bytes.
+// and an end mark with 6 bytes after it: a warning), taken.AMB (converted, beside a backup of another file:
+// I/O error 183) and notes.txt (no report name: skipped). Returns the sample's bytes.
 std::string WriteMixedBatch(const TempFolder& folder);
 
 // Writes what a run stopped without its undo leaves (a power cut, kill -9): L_OLD.AMB, the sample, without

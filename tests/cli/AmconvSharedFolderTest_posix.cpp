@@ -164,11 +164,11 @@ TEST(SharedFolder, PlantedLinkIsReadByNoModeUnlessFollowed)
         {{"--info", "Z.AMB"}, 0, "Z.AMB: " + skipped, false},
         {{"-n", "Z.AMB", "OUT.AMB"}, 1, "Z.AMB -> OUT.AMB: " + refused, false},
         {{"--verify", "Z.AMB"}, 0, "Z.AMB: " + skipped, false},
-        {{"--verify", "--force", "Z.AMB"}, 1, "Z_OLD.AMB -> Z.AMB: " + refused, false},
+        {{"--verify", "--force", "Z.AMB"}, 1, "Z.AMB: " + refused, false},
         {{"--restore", "Z.AMB"}, 0, "Z.AMB: " + skipped, false},
-        {{"--restore", "--force", "Z.AMB"}, 1, "Z_OLD.AMB -> Z.AMB: " + refused, false},
-        {{"--verify", "G.AMB"}, 1, "G_OLD.AMB -> G.AMB: " + refused, false},
-        {{"--verify", "--follow-symlinks", "G.AMB"}, 1, "G_OLD.AMB -> G.AMB: " + refused, false},
+        {{"--restore", "--force", "Z.AMB"}, 1, "Z.AMB: " + refused, false},
+        {{"--verify", "G.AMB"}, 1, "G.AMB: " + refused, false},
+        {{"--verify", "--follow-symlinks", "G.AMB"}, 1, "G.AMB: " + refused, false},
         {{"-n", "--follow-symlinks", "Z.AMB", "OUT.AMB"}, 0, "", true},
     };
     for (const auto& run : cases) {
@@ -252,7 +252,7 @@ TEST(SharedFolder, RestoreWritesTheOriginalBackWhenItsLastRemovalWouldTakeIt)
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.standardOutput, "");
         EXPECT_EQ(result.standardError,
-                  "amconv: R_OLD.AMB -> R.AMB: " + ChangedByAnother + " The original is kept as R_OLD.AMB." + NewLine);
+                  "amconv: R.AMB: " + ChangedByAnother + " The original is kept as R_OLD.AMB." + NewLine);
         EXPECT_TRUE(ReadBytes(PathIn(folder, "R_OLD.AMB")) == sample) << "the original was not written back";
         EXPECT_EQ(StatusOf(PathIn(folder, "R_OLD.AMB")).st_mode & 07777, 0640u);
         if (other.convertedStays)
@@ -351,7 +351,7 @@ TEST(SharedFolder, OriginalWrittenBackByRestoreNeverGetsWiderRights)
                       std::string::npos)
                 << result.standardOutput;
         } else {
-            EXPECT_EQ(result.standardError, "amconv: R_OLD.AMB -> R.AMB: " + ChangedByAnother +
+            EXPECT_EQ(result.standardError, "amconv: R.AMB: " + ChangedByAnother +
                                                 " The original is kept as R_OLD.AMB." +
                                                 (run.attributesRefused ? ownerAlone : "") + NewLine);
         }
@@ -556,7 +556,7 @@ TEST_F(OnBindMount, EditorSavingBetweenTheLinkAndTheRemovalKeepsItsSave)
 
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardError,
-              "amconv: R.AMB: I/O error 80. A file of that name exists already. The original "
+              "amconv: R.AMB: I/O error 80. A file of that name exists already, and it is never replaced: give another name, or look what that file is and move it away first. The original "
               "is kept as R_OLD.AMB: putting it back failed (I/O error 183)." +
                   NewLine);
     EXPECT_TRUE(ReadBytes(mount.Underneath() + "/R.AMB") == "the editor's save\r\n") << "the save was lost";
@@ -584,7 +584,7 @@ TEST(SharedFolder, UndoNeverRemovesAFileAnotherProgramPutUnderTheReportsName)
 
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardError,
-              "amconv: R.AMB: I/O error 223. The original is kept as R_OLD.AMB: putting it "
+              "amconv: R.AMB: I/O error 223. " + FileTooLargeHint + " The original is kept as R_OLD.AMB: putting it "
               "back failed (I/O error 183)." +
                   NewLine);
     EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == "another program's file\r\n") << "its file was removed";

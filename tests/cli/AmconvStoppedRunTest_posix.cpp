@@ -148,7 +148,7 @@ TEST(AmconvStoppedRun, RestoreLeavesALeftoverThatHoldsOtherBytes)
     const ProgramResult restore = RunAmconv({"--restore", "R.AMB"}, folder);
 
     EXPECT_EQ(restore.exitStatus, 1);
-    EXPECT_EQ(restore.standardError, "amconv: R_OLD.AMB -> R.AMB: ~JK0123456789ABCDEF.R.AMB.tmp, left beside it by a "
+    EXPECT_EQ(restore.standardError, "amconv: R.AMB: ~JK0123456789ABCDEF.R.AMB.tmp, left beside it by a "
                                      "stopped run, was not removed: not every byte of it is in R.AMB; look at it, "
                                      "then move it away." +
                                          NewLine);

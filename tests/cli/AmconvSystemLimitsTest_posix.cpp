@@ -28,7 +28,7 @@ TEST(Amconv, LoopOfLinksGetsAPlainHint)
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardError,
               "amconv: loop.AMB: I/O error 1921. The name leads through links that never "
-              "reach a file (a loop of links).\n");
+              "reach a file (a loop of links): give the file's own path instead.\n");
 }
 
 // Runs amconv as the unprivileged user nobody, through setpriv.
@@ -52,7 +52,7 @@ TEST(Amconv, AnotherUsersReportIsRefusedUnlessAllowChown)
     EXPECT_EQ(refused.exitStatus, 1);
     EXPECT_EQ(refused.standardError,
               "amconv: R.AMB: I/O error 1307. The file belongs to another user, who could lose access to it: "
-              "convert it as its owner or as root, or use --allow-chown.\n");
+              "convert it as its owner or as root, or use --allow-chown, which also needs the right to write the file's folder (without it, copy the file into a folder of your own and convert the copy there).\n");
     EXPECT_FALSE(FileExists(PathIn(folder, "R_OLD.AMB")));
 
     const ProgramResult allowed = RunAmconvAsNobody({"--allow-chown", "R.AMB"}, folder);
@@ -62,6 +62,68 @@ TEST(Amconv, AnotherUsersReportIsRefusedUnlessAllowChown)
     ASSERT_EQ(stat(PathIn(folder, "R.AMB").c_str(), &converted), 0);
     EXPECT_EQ(converted.st_uid, 65534u);
     EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == ReferenceConversion(sample, RecordLayout::EndPadded));
+}
+
+// The 1307 hint followed in a folder the user may not write: --allow-chown is refused too, and that hint's
+// step, a copy in a folder of the user's own, converts. Every hint on the way is in the user's language.
+TEST(Amconv, AnotherUsersReportInAFolderNotWritableIsConvertedAsACopyOfYourOwn)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    TempFolder folder;
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);  // root's, and nobody may not write it
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    WriteBytes(PathIn(folder, "R.AMB"), sample);
+    for (const std::string language : {"en", "hu"}) {
+        SCOPED_TRACE(language);
+        const ProgramResult refused = RunAmconvAsNobody({"--lang=" + language, "R.AMB"}, folder);
+        EXPECT_EQ(refused.exitStatus, 1);
+        const std::string step = language == "en" ? "--allow-chown, which also needs the right to write the file's folder"
+                                                  : "--allow-chown kapcsolót, amelyhez a fájl mappájára is írási jogosultság kell";
+        EXPECT_NE(refused.standardError.find(step), std::string::npos) << refused.standardError;
+
+        const ProgramResult allowed = RunAmconvAsNobody({"--lang=" + language, "--allow-chown", "R.AMB"}, folder);
+        EXPECT_EQ(allowed.exitStatus, 1);
+        const std::string copy = language == "en" ? "copy the file into a folder of your own and convert it there"
+                                                  : "másolja a fájlt egy saját mappájába, és ott alakítsa át";
+        EXPECT_NE(allowed.standardError.find("File access denied. "), std::string::npos) << allowed.standardError;
+        EXPECT_NE(allowed.standardError.find(copy), std::string::npos) << allowed.standardError;
+    }
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == sample);
+
+    // The copy in a folder of nobody's own converts.
+    ASSERT_TRUE(CreateFolder(PathIn(folder, "mine")));
+    WriteBytes(PathIn(folder, "mine/R.AMB"), sample);
+    ASSERT_EQ(chown(PathIn(folder, "mine").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(PathIn(folder, "mine/R.AMB").c_str(), 65534, 65534), 0);
+    const ProgramResult converted = RunAmconvAsNobody({"mine/R.AMB"}, folder);
+    EXPECT_EQ(converted.exitStatus, 0) << converted.standardError;
+    EXPECT_TRUE(ReadBytes(PathIn(folder, "mine/R.AMB")) == ReferenceConversion(sample, RecordLayout::EndPadded));
+}
+
+// A pattern the shell matched with nothing reaches amconv as it was: said so, in the user's language, with
+// the pattern that also finds lowercase names, which then converts them.
+TEST(Amconv, PatternThatMatchedNothingSaysSoAndTheLowercasePatternConverts)
+{
+    TempFolder folder;
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    WriteBytes(PathIn(folder, "jelentes.amb"), sample);
+    const std::string shell = "/bin/sh";
+    const struct {
+        const char* language;
+        const char* words;
+    } languages[] = {{"en", "amconv: *.AM?: No file matches this pattern; letter case counts: *.[Aa][Mm]? also"},
+                     {"hu", "amconv: *.AM?: Egyetlen fájl sem illik erre a mintára; a kis- és nagybetű számít: a "
+                            "*.[Aa][Mm]?"}};
+    for (const auto& language : languages) {
+        const ProgramResult unmatched = RunProgram(
+            shell, {"-c", AmconvProgram().native() + " --lang=" + language.language + " *.AM?"}, folder.Path());
+        EXPECT_EQ(unmatched.exitStatus, 1);
+        EXPECT_EQ(unmatched.standardError.rfind(language.words, 0), 0u) << unmatched.standardError;
+    }
+    const ProgramResult lowercase = RunProgram(shell, {"-c", AmconvProgram().native() + " *.[Aa][Mm]?"}, folder.Path());
+    EXPECT_EQ(lowercase.exitStatus, 0) << lowercase.standardError;
+    EXPECT_EQ(lowercase.standardOutput, "Converted: jelentes.amb\n");
 }
 
 TEST(Amconv, FileSizeLimitFailsOneFileAndTheBatchGoesOn)
@@ -78,7 +140,7 @@ TEST(Amconv, FileSizeLimitFailsOneFileAndTheBatchGoesOn)
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardOutput, "Converted: small.AMB\n");
     EXPECT_EQ(result.standardError,
-              "amconv: large.AMB: I/O error 223. The original is back as large.AMB.\namconv: 1 converted, 1 failed\n");
+              "amconv: large.AMB: I/O error 223. " + FileTooLargeHint + " The original is back as large.AMB.\namconv: 1 converted, 1 failed\n");
     EXPECT_TRUE(ReadBytes(PathIn(folder, "large.AMB")) == large);
     EXPECT_FALSE(FileExists(PathIn(folder, "large_OLD.AMB")));
 }
@@ -129,7 +191,7 @@ TEST(Amconv, FileSystemWithoutASafeRenameIsNamedAndNothingChanges)
         std::string names;  // as the line begins
     } cases[] = {
         {"in place", {"R.AMB"}, false, "R.AMB"},
-        {"restore", {"--restore", "R.AMB"}, true, "R_OLD.AMB -> R.AMB"},
+        {"restore", {"--restore", "R.AMB"}, true, "R.AMB"},
     };
     for (const auto& run : cases) {
         SCOPED_TRACE(run.what);

@@ -30,7 +30,7 @@ TEST(Amconv, ControlCharactersInNamesAreShownEscaped)
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardOutput, "Converted: " + Argument(folder, "two\\nlines.AMB") + NewLine);
     EXPECT_EQ(result.standardError, "amconv: " + Argument(folder, "gone\\x1b[2J.AMB") +
-                                        ": The specified file was not found." + NewLine +
+                                        ": The specified file was not found. " + FileNotFoundHint + NewLine +
                                         "amconv: 1 converted, 1 failed" + NewLine);
 }
 
@@ -133,6 +133,21 @@ TEST(Amconv, DrawsProgressOnATerminalOnlyWhenThePercentageChangesAndClearsIt)
     // Last comes the clearing: blanks over the bar, and the cursor back at the start of the line.
     EXPECT_TRUE(std::regex_search(result.standardError, std::regex(R"(100%\r {47}\r$)")))
         << "the bar was not cleared at the end";
+}
+
+// --quiet asks for failures alone and --json keeps standard error for them: neither draws on the terminal.
+TEST(Amconv, DrawsNoProgressUnderQuietOrJson)
+{
+    for (const char* option : {"--quiet", "-q", "--json"}) {
+        SCOPED_TRACE(option);
+        TempFolder folder;
+        WriteBytes(PathIn(folder, "MINTA01.AMB"), ReadBytes(SampleFile("MINTA01.AMB")));
+
+        const ProgramResult result = RunWithTerminalError(AmconvProgram(), {option, "MINTA01.AMB"}, folder.Path());
+
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.standardError, "");
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // End-to-end tests of amconv --verify and --restore.
 
 #include "AmconvRun.h"
+#include "ReferenceConversion.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -50,10 +51,10 @@ TEST(Amconv, VerifyPrintsALineForEachFileAndFailsWhenAnyDiffers)
     EXPECT_EQ(result.standardOutput, "MINTA01.AMB: matches its backup MINTA01_OLD.AMB" + NewLine +
                                          "MINTA01.AM1: matches its backup MINTA01_OLD.AM1" + NewLine +
                                          "edited.AMB: differs from the conversion of edited_OLD.AMB at byte " +
-                                         std::to_string(StartOfLine(edited, 12) + 30) + " (line 12)" + NewLine);
+                                         std::to_string(StartOfLine(edited, 12) + 31) + " (line 12)" + NewLine);
     EXPECT_EQ(result.standardError, "amconv: MINTA01_OLD.AMB: skipped: a backup" + NewLine +
-                                        "amconv: nobackup_OLD.AMB -> nobackup.AMB: The specified file was not "
-                                        "found." +
+                                        "amconv: nobackup.AMB: no backup nobackup_OLD.AMB, so nothing to compare "
+                                        "it with; `amconv --info nobackup.AMB` tells whether it looks converted." +
                                         NewLine + "amconv: 2 match, 1 skipped, 1 differs, 1 failed" + NewLine);
     EXPECT_EQ(FolderContents(folder.Path()), before) << "--verify made or removed a file";
     EXPECT_TRUE(ReadBytes(PathIn(folder, "edited.AMB")) == edited);
@@ -78,7 +79,7 @@ TEST(Amconv, RestorePutsEachBackupBackOnlyWhenItsFileVerifies)
     EXPECT_EQ(result.standardOutput, "Restored: R.AMB" + NewLine +
                                          "edited.AMB: not restored: it differs from the conversion of "
                                          "edited_OLD.AMB at byte " +
-                                         std::to_string(converted.size()) + NewLine + "Restored: S.AM1" + NewLine);
+                                         std::to_string(converted.size() + 1) + NewLine + "Restored: S.AM1" + NewLine);
     EXPECT_EQ(result.standardError, "amconv: S_OLD.AM1: skipped: a backup" + NewLine +
                                         "amconv: 2 restored, 1 skipped, 1 not restored" + NewLine);
     EXPECT_TRUE(ReadBytes(PathIn(folder, "R.AMB")) == sampleAmb);
@@ -87,6 +88,51 @@ TEST(Amconv, RestorePutsEachBackupBackOnlyWhenItsFileVerifies)
     EXPECT_TRUE(ReadBytes(PathIn(folder, "edited_OLD.AMB")) == sampleAmb);
     EXPECT_FALSE(FileExists(PathIn(folder, "R_OLD.AMB")));
     EXPECT_FALSE(FileExists(PathIn(folder, "S_OLD.AM1")));
+}
+
+// A byte is counted from 1 in every line for people, as a Hungarian ordinal counts ("5001. bájt" is the
+// 5001st), and from 0 in --json: a difference planted at a known offset, and an end mark, read as the same
+// byte in both languages.
+TEST(Amconv, BytePositionsAreCountedFromOneInBothLanguagesAndFromZeroInJson)
+{
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    const std::string converted = ReferenceConversion(sample, RecordLayout::EndPadded);
+    for (const std::size_t offset : {std::size_t(0), std::size_t(5000), converted.size() - 1}) {
+        SCOPED_TRACE(offset);
+        TempFolder folder;
+        std::string planted = converted;
+        planted[offset] = planted[offset] == '#' ? '%' : '#';
+        WriteBytes(PathIn(folder, "R.AMB"), planted);
+        WriteBytes(PathIn(folder, "R_OLD.AMB"), sample);
+        const std::string byte = std::to_string(offset + 1);
+
+        EXPECT_NE(RunAmconv({"--lang=en", "--verify", "R.AMB"}, folder).standardOutput.find("at byte " + byte + " ("),
+                  std::string::npos);
+        EXPECT_NE(RunAmconv({"--lang=hu", "--verify", "R.AMB"}, folder)
+                      .standardOutput.find("első eltérés: " + byte + ". bájt"),
+                  std::string::npos);
+        EXPECT_NE(RunAmconv({"--lang=en", "--restore", "R.AMB"}, folder).standardOutput.find("at byte " + byte),
+                  std::string::npos);
+        EXPECT_NE(RunAmconv({"--lang=hu", "--restore", "R.AMB"}, folder)
+                      .standardOutput.find("első eltérés: " + byte + ". bájt"),
+                  std::string::npos);
+        EXPECT_NE(RunAmconv({"--json", "--verify", "R.AMB"}, folder)
+                      .standardOutput.find("\"first_difference\":" + std::to_string(offset) + ","),
+                  std::string::npos);
+    }
+
+    TempFolder folder;
+    WriteBytes(PathIn(folder, "E.AMB"), sample + "\x1A" + "tail\r\n");
+    const std::string endMark = std::to_string(sample.size() + 1);
+    EXPECT_NE(RunAmconv({"--lang=en", "--info", "E.AMB"}, folder).standardOutput.find("end mark at byte " + endMark),
+              std::string::npos);
+    EXPECT_NE(RunAmconv({"--lang=hu", "--info", "E.AMB"}, folder).standardOutput.find("végjel: " + endMark + ". bájt"),
+              std::string::npos);
+    EXPECT_NE(RunAmconv({"--json", "--info", "E.AMB"}, folder)
+                  .standardOutput.find("\"end_mark_at\":" + std::to_string(sample.size())),
+              std::string::npos);
+    const ProgramResult hungarian = RunAmconv({"--lang=hu", "E.AMB"}, folder);
+    EXPECT_NE(hungarian.standardError.find("(0x1A, " + endMark + ". bájt)"), std::string::npos) << hungarian.standardError;
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST(Amconv, NamesWindowsChangesAndDevicesAreRefused)
         EXPECT_EQ(refused.exitStatus, 1) << device;
         EXPECT_EQ(refused.standardOutput, "") << device;
         EXPECT_EQ(refused.standardError,
-                  "amconv: reports/A.AMB -> " + std::string(device) + ": File access denied." + NewLine)
+                  "amconv: reports/A.AMB -> " + std::string(device) + ": File access denied. " + AccessDeniedHint + NewLine)
             << device;
     }
     EXPECT_EQ(FolderContents(PathIn(folder, "reports")), std::vector<NativeString>{L"A.AMB"});

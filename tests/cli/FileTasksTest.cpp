@@ -1,6 +1,7 @@
 // The per-file loop of amconv with stand-in conversions: every kind of failure is reported for its file
 // and the batch goes on.
 
+#include "AmconvRun.h"
 #include "FileTasks.h"
 #include "FailureText.h"
 #include "FileNames.h"
@@ -29,29 +30,30 @@ std::string Captured(std::string text)
 struct FailureCase {
     const char* what;
     std::function<void()> fail;
-    const char* expectedText;
+    std::string expectedText;
 };
 
 TEST(ConvertFiles, EveryKindOfFailureIsReportedForItsFileAndTheNextFileStillRuns)
 {
     const std::vector<FailureCase> cases = {
-        {"file error", [] { throw EInOutError(5); }, "File access denied."},
+        {"file error", [] { throw EInOutError(5); }, "File access denied. " + AccessDeniedHint},
         {"file error with a hint", [] { throw EInOutError(183); },
-         "I/O error 183. The backup exists already: the file was probably converted before."},
+         "I/O error 183. The backup's name is taken: amconv --info on the file tells whether it is that backup's "
+         "conversion, beside an earlier backup or left by a stopped run, and what to do."},
         {"after the rename",
          [] {
              EInOutError error(112);
              error.SetOriginalKeptAs(NATIVE_TEXT("dir/bad_OLD.AMB"));
              throw error;
          },
-         "I/O error 112. The disk is full. The original is kept as dir/bad_OLD.AMB."},
+         "I/O error 112. The disk is full: free at least as much room as the file takes, then run the same command again. The original is kept as dir/bad_OLD.AMB."},
         {"undone after the rename",
          [] {
              EInOutError error(112);
              error.SetOriginalBackAs(NATIVE_TEXT("dir/bad.AMB"));
              throw error;
          },
-         "I/O error 112. The disk is full. The original is back as dir/bad.AMB."},
+         "I/O error 112. The disk is full: free at least as much room as the file takes, then run the same command again. The original is back as dir/bad.AMB."},
         {"not put back",
          [] {
              EInOutError error(32);
@@ -69,10 +71,10 @@ TEST(ConvertFiles, EveryKindOfFailureIsReportedForItsFileAndTheNextFileStillRuns
              error.SetUndoFailure(183, NATIVE_TEXT("dir/bad.AMB"));
              throw error;
          },
-         "I/O error 112. The disk is full. The original is kept as dir/bad_OLD.AMB: the incomplete conversion "
+         "I/O error 112. The disk is full: free at least as much room as the file takes, then run the same command again. The original is kept as dir/bad_OLD.AMB: the incomplete conversion "
          "dir/bad.AMB could not be removed; run `amconv --restore dir/bad.AMB`."},
         {"handle gone", [] { throw EInOutError(6); },
-         "I/O error 6. The file was lost during the run: its disk or network drive may have gone away."},
+         "I/O error 6. The file was lost during the run: its disk or network drive may have gone away; connect it again, then run the same command again."},
         {"name not valid", [] { throw EInOutError(123); },
          "I/O error 123. The name is not valid: Windows drops dots and blanks at the end of a name, and some "
          "characters cannot stand in one; or it names no drive."},
@@ -80,7 +82,7 @@ TEST(ConvertFiles, EveryKindOfFailureIsReportedForItsFileAndTheNextFileStillRuns
          "I/O error 1117. The disk or drive could not be read or written: check it, or copy the files to another "
          "disk."},
         {"loop of links", [] { throw EInOutError(1921); },
-         "I/O error 1921. The name leads through links that never reach a file (a loop of links)."},
+         "I/O error 1921. The name leads through links that never reach a file (a loop of links): give the file's own path instead."},
         {"out of memory", [] { throw std::bad_alloc(); }, "Out of memory."},
         {"other exception", [] { throw std::runtime_error("broken pipe."); }, "broken pipe."},
         {"text with a control character", [] { throw std::runtime_error("line\nforged"); }, "line\\nforged."},
@@ -167,7 +169,7 @@ TEST(ConvertFiles, NamesWithControlCharactersCannotForgeALine)
     const std::string out = Captured(testing::internal::GetCapturedStdout());
     const std::string err = Captured(testing::internal::GetCapturedStderr());
     EXPECT_EQ(out, "Converted: ok\\nA forged.AMB elkészült.\n");
-    EXPECT_EQ(err, "amconv: bad\\namconv: x: fine: The specified file was not found.\namconv: 1 converted, 1 failed\n");
+    EXPECT_EQ(err, "amconv: bad\\namconv: x: fine: The specified file was not found. " + FileNotFoundHint + "\namconv: 1 converted, 1 failed\n");
 }
 
 TEST(ConvertFiles, SkippedFileIsNamedWithItsReasonAndIsNoFailure)

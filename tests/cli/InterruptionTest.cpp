@@ -177,6 +177,8 @@ TEST_F(Interruption, TheStoppedFilesLineIsInTheUsersLanguageAndInJson)
         {{"--json", "R.AMB"},
          R"({"mode":"convert","file":"R.AMB","outcome":"interrupted","code":1223,"message":)"
          R"("interrupted by SIGTERM.","interrupted_by":"SIGTERM","exit_status":143,"original_back_as":"R.AMB"})"
+         "\n"
+         R"({"mode":"convert","outcome":"counts","code":0,"files":1,"interrupted":1,"exit_status":143})"
          "\n",
          "",
          "original_back_as"},
@@ -310,8 +312,8 @@ TEST(InterruptedLine, ASignalInsideOneLongLineStopsEveryModeBeforeTheNextBlock)
         {"in place", {"R.AMB"}, false, "R_OLD.AMB", "R.AMB: interrupted by SIGTERM. The original is back as R.AMB."},
         {"-n", {"-n", "R.AMB", "N.AMB"}, false, "R.AMB", "R.AMB -> N.AMB: interrupted by SIGTERM."},
         {"--info", {"--info", "R.AMB"}, false, "R.AMB", "R.AMB: interrupted by SIGTERM."},
-        {"--verify", {"--verify", "R.AMB"}, true, "R_OLD.AMB", "R_OLD.AMB -> R.AMB: interrupted by SIGTERM."},
-        {"--restore", {"--restore", "R.AMB"}, true, "R_OLD.AMB", "R_OLD.AMB -> R.AMB: interrupted by SIGTERM."},
+        {"--verify", {"--verify", "R.AMB"}, true, "R_OLD.AMB", "R.AMB: interrupted by SIGTERM."},
+        {"--restore", {"--restore", "R.AMB"}, true, "R_OLD.AMB", "R.AMB: interrupted by SIGTERM."},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.mode);

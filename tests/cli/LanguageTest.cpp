@@ -2,7 +2,9 @@
 // environment (on Windows the UI language of the Wine session) or --lang chooses.
 
 #include "AmconvRun.h"
+#include "FailureText.h"
 #include "Messages.h"
+#include "base/ErrorCodes.h"
 #include "ReportFixtures.h"
 #include "rules/RecordLayouts.h"
 
@@ -80,6 +82,32 @@ TEST(Catalogue, TextsFillTheirPlaceholdersAndCountsChooseTheForm)
     EXPECT_EQ(ToUtf8(Text(MessageId::Converted, {{"file", NATIVE_TEXT("A.AMB")}})), "Elkészült: A.AMB");
     EXPECT_EQ(ToUtf8(CountedText(MessageId::Records, 2)), "2 rekord");
     UseLanguage(Language::English);
+}
+
+// Every failure users meet ends with a hint in their language that says what to do next: a sentence that
+// gives a step after its colon, in Hungarian words of its own.
+TEST(Catalogue, EveryCommonFailureHasAHintWithANextStepInBothLanguages)
+{
+    const int codes[] = {FileNotFoundCode,  PathNotFoundCode, AccessDeniedCode,     InvalidHandleCode,
+                         WriteProtectCode,  SharingViolationCode, NotSupportedCode, FileExistsCode,
+                         DiskFullCode,      InvalidNameCode,  AlreadyExistsCode,    FileTooLargeCode,
+                         IoDeviceCode,      InvalidOwnerCode, CannotResolveFileNameCode, SymbolicLinkCode};
+    for (const int code : codes) {
+        SCOPED_TRACE(code);
+        FileFailure failure;
+        failure.code = code;
+        UseLanguage(Language::English);
+        const std::string english = ToUtf8(FailureHint(failure));
+        UseLanguage(Language::Hungarian);
+        const std::string hungarian = ToUtf8(FailureHint(failure));
+        UseLanguage(Language::English);
+        for (const std::string& hint : {english, hungarian}) {
+            const std::size_t colon = hint.find(": ");
+            ASSERT_NE(colon, std::string::npos) << "no next step in \"" << hint << "\"";
+            EXPECT_GT(hint.size(), colon + 12) << "no next step in \"" << hint << "\"";
+        }
+        EXPECT_NE(english, hungarian);
+    }
 }
 
 TEST(Catalogue, LocaleNamesBeginningWithHuAreHungarian)
@@ -263,10 +291,10 @@ TEST_P(AmconvLanguage, EveryKindOfLineIsInTheChosenLanguage)
     EXPECT_NE(results[1].find("E.AMB"), std::string::npos) << results[1];
     const std::vector<std::string> errors = OutputLines(batch.standardError);
     ASSERT_EQ(errors.size(), 4u) << batch.standardError;
-    // The warning names the end mark's byte, how many bytes follow it and where they stay.
+    // The warning names the end mark's byte (counted from 1), how many bytes follow it and where they stay.
     EXPECT_TRUE(IsIn(language, errors[0]));
     EXPECT_EQ(errors[0].rfind("amconv: E.AMB: ", 0), 0u) << errors[0];
-    for (const std::string fact : {"77110", " 6 ", "E_OLD.AMB"})
+    for (const std::string fact : {"77111", " 6 ", "E_OLD.AMB"})
         EXPECT_NE(errors[0].find(fact), std::string::npos) << fact << " not in " << errors[0];
     // The failure quotes the window's own message, then the hint in the user's language.
     EXPECT_EQ(errors[1].rfind("amconv: taken.AMB: I/O error 183. ", 0), 0u) << errors[1];

@@ -104,7 +104,7 @@ std::set<std::string> ManPageOptions()
             continue;
         if (entryStarts) {
             const std::string plain = std::regex_replace(line, std::regex(R"(\\-)"), "-");
-            const std::regex option(R"((^|[ "P])(--?[a-z-]*=?))");
+            const std::regex option(R"((^|[ "P])(--?[A-Za-z-]*=?))");
             for (auto it = std::sregex_iterator(plain.begin(), plain.end(), option); it != std::sregex_iterator(); ++it)
                 options.insert((*it)[2]);
         }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 
@@ -110,11 +112,28 @@ private:
     std::map<std::string, std::string> members_;
 };
 
+// The objects of --json's output for its files. The output must end with one count object, whose counts
+// add up to the files and agree with their outcomes; it is checked here and left out.
 std::vector<JsonLine> JsonLines(const std::string& output)
 {
     std::vector<JsonLine> lines;
     for (const std::string& line : OutputLines(output))
         lines.emplace_back(line);
+    EXPECT_FALSE(lines.empty()) << "no count object at the end";
+    if (lines.empty())
+        return lines;
+    const JsonLine counts = lines.back();
+    lines.pop_back();
+    EXPECT_EQ(counts.Text("outcome"), "counts");
+    EXPECT_EQ(counts.Number("code"), 0u);
+    EXPECT_EQ(counts.Number("files"), lines.size());
+    std::map<std::string, unsigned long long> outcomes;
+    for (const JsonLine& line : lines) {
+        EXPECT_NE(line.Text("outcome"), "counts") << "a count object before the end";
+        ++outcomes[line.Text("outcome")];
+    }
+    for (const auto& [outcome, count] : outcomes)
+        EXPECT_EQ(counts.Number(outcome), count) << outcome;
     return lines;
 }
 
@@ -175,6 +194,55 @@ TEST(AmconvJson, ConversionGivesOneObjectPerFileAndNoLinesForPeople)
     EXPECT_EQ(lines[3].Text("reason"), "not-a-report-name");
     EXPECT_EQ(lines[4].Text("file"), oddNameShown);
     EXPECT_EQ(lines[4].Text("outcome"), "converted");
+}
+
+// A script selects what did not succeed by its code or by an outcome of its own: in every mode, a failure
+// carries a code that is not 0, whatever made it fail.
+TEST(AmconvJson, EveryFailureInEveryModeCarriesACode)
+{
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    const std::string otherMonth = sample.substr(0, StartOfLine(sample, 9)) + "9" + sample.substr(StartOfLine(sample, 9) + 1);
+    const auto makeFolder = [&](const TempFolder& folder) {
+        WriteWhatAStoppedRunLeft(folder, 4096);  // I.AMB incomplete, L_OLD.AMB without its report
+        WriteBytes(PathIn(folder, "G_OLD.AMB"), sample);  // beside a new export
+        WriteBytes(PathIn(folder, "G.AMB"), otherMonth);
+        WriteBytes(PathIn(folder, "N.AMB"), sample);  // no backup
+        WriteBytes(PathIn(folder, "C_OLD.AMB"), sample);  // a converted pair
+        WriteBytes(PathIn(folder, "C.AMB"), ReferenceConversion(sample, RecordLayout::EndPadded));
+    };
+    const std::vector<std::string> names = {"I.AMB", "L_OLD.AMB", "L.AMB", "G.AMB", "N.AMB", "C.AMB", "missing.AMB"};
+    const std::vector<std::string> succeeded = {"converted", "skipped", "described", "matches", "restored"};
+    const std::vector<std::string> failedOfItsOwn = {"differs", "incomplete", "not-converted", "not-restored"};
+    for (const char* mode : {"", "--info", "--verify", "--restore", "-n"}) {
+        SCOPED_TRACE(mode);
+        TempFolder folder;
+        makeFolder(folder);
+        std::vector<std::string> arguments = {"--json"};
+        if (*mode != '\0')
+            arguments.push_back(mode);
+        for (const std::string& name : names) {
+            arguments.push_back(name);
+            if (std::string(mode) == "-n")
+                arguments.push_back("new-" + name);
+        }
+        const ProgramResult result = RunAmconv(arguments, folder);
+        EXPECT_EQ(result.exitStatus, 1);
+        std::size_t failures = 0;
+        for (const JsonLine& line : JsonLines(result.standardOutput)) {
+            const std::string outcome = line.Text("outcome");
+            SCOPED_TRACE(line.Text("file") + ": " + outcome);
+            if (outcome == "failed") {
+                EXPECT_NE(line.Number("code"), 0u) << "a filter on the code misses it";
+                ++failures;
+            } else {
+                const bool known = std::count(succeeded.begin(), succeeded.end(), outcome) +
+                                       std::count(failedOfItsOwn.begin(), failedOfItsOwn.end(), outcome) ==
+                                   1;
+                EXPECT_TRUE(known) << "an outcome a script does not know";
+            }
+        }
+        EXPECT_GT(failures, 0u);
+    }
 }
 
 TEST(AmconvJson, EveryOtherModeGivesItsOwnFields)
@@ -400,6 +468,41 @@ TEST(AmconvQuiet, PrintsOnlyFailuresAndWarningsAndTheCountWhenSomethingFailed)
     EXPECT_EQ(differing[0].rfind("E.AMB: ", 0), 0u) << differing[0];
     EXPECT_EQ(verify.standardError, "amconv: 1 matches, 1 differs" + NewLine);
 }
+
+#ifndef _WIN32
+// A cron job that runs --quiet learns of every report left as it was for a reason to act on: a link, a
+// stopped run, a name that is no report's; what is done already (a converted pair, a backup) stays silent.
+TEST(AmconvQuiet, NamesEveryReportLeftAsItWasThatNeedsTheUserAndCountsIt)
+{
+    TempFolder folder;
+    WriteWhatAStoppedRunLeft(folder, 4096);  // I.AMB incomplete
+    const std::string sample = ReadBytes(SampleFile("MINTA01.AMB"));
+    CreateFolder(PathIn(folder, "elsewhere"));
+    WriteBytes(PathIn(folder, "elsewhere/M.AMB"), sample);
+    std::filesystem::create_symlink("elsewhere/M.AMB", std::filesystem::path(PathIn(folder, "M.AMB")));
+    WriteBytes(PathIn(folder, "A.AMB"), sample);
+    WriteBytes(PathIn(folder, "notes.txt"), "notes\r\n");
+    WriteBytes(PathIn(folder, "C_OLD.AMB"), sample);
+    WriteBytes(PathIn(folder, "C.AMB"), ReferenceConversion(sample, RecordLayout::EndPadded));
+
+    const ProgramResult link = RunAmconv({"-q", "M.AMB"}, folder);
+    EXPECT_EQ(link.exitStatus, 0);
+    EXPECT_EQ(link.standardError, "amconv: M.AMB: skipped: a symbolic link; use --follow-symlinks to convert the file "
+                                  "it points to, where it lives\n");
+
+    const ProgramResult batch =
+        RunAmconv({"--quiet", "M.AMB", "I.AMB", "A.AMB", "notes.txt", "C.AMB", "C_OLD.AMB"}, folder);
+    EXPECT_EQ(batch.exitStatus, 1);
+    EXPECT_EQ(batch.standardOutput, "");
+    const std::vector<std::string> lines = OutputLines(batch.standardError);
+    ASSERT_EQ(lines.size(), 4u) << batch.standardError;
+    EXPECT_EQ(lines[0].rfind("amconv: M.AMB: skipped: a symbolic link", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("amconv: I.AMB: incomplete conversion", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("amconv: notes.txt: skipped: not a report name", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3], "amconv: 1 converted, 4 skipped, 1 failed");
+    EXPECT_EQ(ReadBytes(PathIn(folder, "elsewhere/M.AMB")), sample) << "the link's file was converted";
+}
+#endif
 
 TEST(AmconvSummary, OneFileHasNoCountAndABatchCountsEachOutcome)
 {
