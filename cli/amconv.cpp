@@ -119,9 +119,12 @@ FileTask CheckTask(const NativeString& path, std::function<TaskOutcome(ProgressS
 // rather than "file not found" of a name the user never gave.
 void RefuseWithoutBackup(const NativeString& path, bool restoring)
 {
-    // A link is refused as a link by the open that follows (--force), not mistaken for a report alone.
-    if (NameIsTaken(path) && !NameIsSymbolicLink(path) && !NameIsTaken(BackupFileName(path)))
-        throw NoBackupFailure(path, restoring);
+    if (!NameIsTaken(path) || NameIsTaken(BackupFileName(path)))
+        return;
+    // A link (with --force; on Windows one the system follows shows only when opened), a folder or a device
+    // is refused as what it is, not taken for a report alone.
+    const InputFile report(path, LinkAtName::Refuse);
+    throw NoBackupFailure(path, restoring);
 }
 
 // --verify's verdict on an exact beginning of the backup's conversion, what a stopped run leaves: a failure

@@ -62,8 +62,9 @@ TEST(Amconv, DeviceNamesAreRefusedUnderTheNameGiven)
             const ProgramResult refused = RunAmconv({mode, device}, folder);
             EXPECT_EQ(refused.exitStatus, 1) << mode << " " << device;
             EXPECT_EQ(refused.standardOutput, "") << mode << " " << device;
-            EXPECT_EQ(refused.standardError, "amconv: " + std::string(device) + ": File access denied." + NewLine)
-                << mode;
+            // The name as given, then the window's message; the hint after it is the one every 5 gets.
+            const std::string line = "amconv: " + std::string(device) + ": File access denied. ";
+            EXPECT_EQ(refused.standardError.substr(0, line.size()), line) << mode;
         }
     }
     EXPECT_EQ(FolderContents(PathIn(folder, "reports")), std::vector<NativeString>{});
@@ -130,7 +131,7 @@ TEST(Amconv, PipeIsRefusedBeforeAnythingOpensIt)
         const ProgramResult refused = RunAmconv(arguments, folder);
         const std::string given = arguments.back();
         EXPECT_EQ(refused.exitStatus, 1) << given;
-        EXPECT_NE(refused.standardError.find(": File access denied." + NewLine), std::string::npos)
+        EXPECT_NE(refused.standardError.find(": File access denied. "), std::string::npos)
             << refused.standardError;
         EXPECT_FALSE(server.ClientCame()) << "amconv connected to the pipe as " << given;
     }
