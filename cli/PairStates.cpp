@@ -14,13 +14,12 @@ PairCheck CheckPair(const NativeString& reportPath, ProgressSink& progress, RunB
     CheckPathLength(reportPath);
     InputFile report(reportPath);
     PairCheck check;
-    check.result = CompareOpenReportWithBackup(report, reportPath, progress, blocks);
-    if (!check.result.matches && !check.result.incomplete) {
-        // A restore stopped between its swap and its removal looks unconverted too: named for what it is.
-        report.Rewind();
-        const ComparisonResult otherWay = CompareBackupWithReportsConversion(report, reportPath, progress, blocks);
-        if (otherWay.matches || otherWay.incomplete)
-            throw StoppedRunError(SwappedPair(reportPath));
+    const BackupComparison pair = CompareOpenReportBothWays(report, reportPath, progress, blocks);
+    // A restore stopped between its swap and its removal looks unconverted too: named for what it is.
+    if (pair.state == BackupState::Swapped)
+        throw StoppedRunError(SwappedPair(reportPath));
+    check.result = pair.result;
+    if (pair.state == BackupState::Differs) {
         report.Rewind();
         check.newExport = LooksLikeANewExport(SummarizeOpenReport(report, reportPath, progress, blocks));
     }

@@ -58,21 +58,19 @@ std::optional<SkipReason> ReasonToSkipByContent(InputFile& report, const NativeS
     NoProgress progress;
     if (NameIsTaken(BackupFileName(reportPath))) {
         // Passed over as done, the pair must be as durable as a conversion reported done.
-        ComparisonResult check;
+        BackupComparison pair;
         try {
-            check = CompareOpenReportWithBackup(report, reportPath, progress, blocks, MatchingPair::PutOnStableStorage);
+            pair = CompareOpenReportBothWays(report, reportPath, progress, blocks, MatchingPair::PutOnStableStorage);
         } catch (const EInOutError& error) {
             if (error.TheCause() != EInOutError::Cause::IsFolder)
                 throw;
             return std::nullopt;  // a folder has the backup's name: the conversion fails on it and says so
         }
-        if (check.matches)
+        if (pair.state == BackupState::Matches)
             return SkipReason::ConvertedAlready;
-        if (check.incomplete)
-            throw StoppedRunError(IncompleteConversion(reportPath, check));
-        report.Rewind();
-        const ComparisonResult otherWay = CompareBackupWithReportsConversion(report, reportPath, progress, blocks);
-        if (otherWay.matches || otherWay.incomplete)
+        if (pair.state == BackupState::Incomplete)
+            throw StoppedRunError(IncompleteConversion(reportPath, pair.result));
+        if (pair.state == BackupState::Swapped)
             throw StoppedRunError(SwappedPair(reportPath));
         report.Rewind();
         if (LooksLikeANewExport(SummarizeOpenReport(report, reportPath, progress, blocks)))

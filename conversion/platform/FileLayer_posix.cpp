@@ -268,19 +268,14 @@ void RefuseDeviceName(const NativeString&) {}
 const int FreshStatus = AT_STATX_FORCE_SYNC;
 const unsigned int SizeAndTimes = STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
 
-bool SameTime(const struct statx_timestamp& now, const struct timespec& known)
-{
-    return now.tv_sec == known.tv_sec && now.tv_nsec == known.tv_nsec;
-}
-
 bool SizeOrModificationDiffer(const struct statx& now, const struct stat& known)
 {
-    return static_cast<off_t>(now.stx_size) != known.st_size || !SameTime(now.stx_mtime, known.st_mtim);
+    return static_cast<off_t>(now.stx_size) != known.st_size || !SameTime(TimeOf(now.stx_mtime), known.st_mtim);
 }
 
 bool SizeOrTimesDiffer(const struct statx& now, const struct stat& known)
 {
-    return SizeOrModificationDiffer(now, known) || !SameTime(now.stx_ctime, known.st_ctim);
+    return SizeOrModificationDiffer(now, known) || !SameTime(TimeOf(now.stx_ctime), known.st_ctim);
 }
 
 // Whether the open file's size, modification or change time differ from `known`'s.
@@ -410,7 +405,7 @@ void InputFile::RenameNoReplace(const NativeString& newPath)
     if (SizeOrModificationDiffer(now, impl.status))
         impl.writtenBeforeRename = true;
     else
-        impl.status.st_ctim = {now.stx_ctime.tv_sec, now.stx_ctime.tv_nsec};
+        impl.status.st_ctim = TimeOf(now.stx_ctime);
 }
 
 NativeString WithEntryName(const NativeString& path) { return path; }
@@ -480,6 +475,19 @@ struct OutputFile::Impl {
     bool leased = false;     // a write lease, until a reader broke it
     // Its status once written in full, as the first CheckStillNamed found it: later looks compare with it.
     std::optional<struct stat> whenWritten;
+
+    // Looks at the file under its name, as its file system has it now: fails with 32 unless the name names
+    // this very file, holding the bytes written and, once looked at in full, the size and times it had then
+    // (the change time not where the run's own move changed it).
+    struct statx LookAsWritten(bool changeTimeToo) const
+    {
+        struct statx now;
+        if (!NamesFile(place, status, now) || static_cast<off_t>(now.stx_size) != written ||
+            (whenWritten && (changeTimeToo ? SizeOrTimesDiffer(now, *whenWritten)
+                                           : SizeOrModificationDiffer(now, *whenWritten))))
+            throw EInOutError(SharingViolationCode, file->Path());
+        return now;
+    }
 
     // Fails with 32 once another program opened the file for writing (the lease is to be given up
     // altogether); a reader (a lease to be turned into a read lease, which a file open for writing cannot
@@ -605,13 +613,8 @@ void OutputFile::MoveIntoPlace()
     impl_->ownName.clear();
     // The move changed the file's change time: the look before the run is done compares with the file as
     // moved, after one look that it is the file written, as written.
-    if (impl_->whenWritten) {
-        struct statx now;
-        if (!NamesFile(impl_->place, impl_->status, now) || static_cast<off_t>(now.stx_size) != impl_->written ||
-            SizeOrModificationDiffer(now, *impl_->whenWritten))
-            throw EInOutError(SharingViolationCode, impl_->file->Path());
-        impl_->whenWritten->st_ctim = {now.stx_ctime.tv_sec, now.stx_ctime.tv_nsec};
-    }
+    if (impl_->whenWritten)
+        impl_->whenWritten->st_ctim = TimeOf(impl_->LookAsWritten(false).stx_ctime);
 }
 
 bool OutputFile::InSameFolderAs(const OutputFile& other) const
@@ -628,15 +631,12 @@ void OutputFile::Close() { impl_->file->Close(); }
 void OutputFile::CheckStillNamed() const
 {
     Impl& impl = *impl_;
-    struct statx now;
-    if (!NamesFile(impl.place, impl.status, now) || static_cast<off_t>(now.stx_size) != impl.written ||
-        (impl.whenWritten && SizeOrTimesDiffer(now, *impl.whenWritten)))
-        throw EInOutError(SharingViolationCode, impl.file->Path());
+    const struct statx now = impl.LookAsWritten(true);
     if (!impl.whenWritten) {
         struct stat written = impl.status;
         written.st_size = impl.written;
-        written.st_mtim = {now.stx_mtime.tv_sec, now.stx_mtime.tv_nsec};
-        written.st_ctim = {now.stx_ctime.tv_sec, now.stx_ctime.tv_nsec};
+        written.st_mtim = TimeOf(now.stx_mtime);
+        written.st_ctim = TimeOf(now.stx_ctime);
         impl.whenWritten = written;
     }
 }

@@ -51,6 +51,9 @@ inline bool SameTime(const struct timespec& one, const struct timespec& other)
     return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
 }
 
+// A time as statx gives it, as stat gives it.
+inline struct timespec TimeOf(const struct statx_timestamp& time) { return {time.tv_sec, time.tv_nsec}; }
+
 // The folder part of a path: "." for a bare name, "/" for a name in the root.
 std::string FolderPart(const NativeString& path);
 

@@ -219,8 +219,8 @@ private:
         now = opened_;
         now.st_nlink = fresh.stx_nlink;
         now.st_size = static_cast<off_t>(fresh.stx_size);
-        now.st_mtim = {fresh.stx_mtime.tv_sec, fresh.stx_mtime.tv_nsec};
-        now.st_ctim = {fresh.stx_ctime.tv_sec, fresh.stx_ctime.tv_nsec};
+        now.st_mtim = TimeOf(fresh.stx_mtime);
+        now.st_ctim = TimeOf(fresh.stx_ctime);
         return true;
     }
 
@@ -305,6 +305,15 @@ private:
     int folder_;
     int failuresBefore_;
 };
+
+// The folder that holds `path`, opened: every step of a restore names its files relative to it.
+int OpenFolderOf(const NativeString& path)
+{
+    const int folder = open(FolderPart(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        ThrowError(errno, path);
+    return folder;
+}
 
 bool SwapNames(int folder, const std::string& first, const std::string& second)
 {
@@ -409,9 +418,7 @@ bool RemoveConversionAtBackupName(int folder, const HeldFile& conversion, const 
 ComparisonResult RestoreBackup(const NativeString& reportPath, const NativeString& backupPath,
                                const RestoreComparison& compare)
 {
-    const Descriptor folder(open(FolderPart(reportPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), reportPath);
-    if (folder.Get() < 0)
-        ThrowError(errno, reportPath);
+    const Descriptor folder(OpenFolderOf(reportPath), reportPath);
     HeldFile converted(folder.Get(), reportPath);
     const FolderFlushedOnFailure flushedOnFailure(folder.Get());
     const std::string backupName = NameAfterLastSeparator(backupPath);
@@ -469,9 +476,7 @@ ComparisonResult RestoreBackup(const NativeString& reportPath, const NativeStrin
 
 bool RemoveLeftoverIf(const NativeString& leftoverPath, const LeftoverCheck& holdsNothingElse)
 {
-    const Descriptor folder(open(FolderPart(leftoverPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), leftoverPath);
-    if (folder.Get() < 0)
-        ThrowError(errno, leftoverPath);
+    const Descriptor folder(OpenFolderOf(leftoverPath), leftoverPath);
     HeldFile leftover(folder.Get(), leftoverPath);
     if (!holdsNothingElse([&leftover]() -> ByteSource& {
             leftover.Rewind();
@@ -490,9 +495,7 @@ bool RemoveLeftoverIf(const NativeString& leftoverPath, const LeftoverCheck& hol
 
 bool RemoveSecondName(const NativeString& otherName, const NativeString& filePath)
 {
-    const Descriptor folder(open(FolderPart(filePath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), filePath);
-    if (folder.Get() < 0)
-        ThrowError(errno, filePath);
+    const Descriptor folder(OpenFolderOf(filePath), filePath);
     struct stat file, other;
     if (fstatat(folder.Get(), NameAfterLastSeparator(filePath).c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 ||
         fstatat(folder.Get(), NameAfterLastSeparator(otherName).c_str(), &other, AT_SYMLINK_NOFOLLOW) != 0 ||

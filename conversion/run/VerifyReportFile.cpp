@@ -83,6 +83,12 @@ ComparisonResult CompareOpenReportWithBackup(InputFile& converted, const NativeS
     return result;
 }
 
+namespace {
+
+// The other way round: the backup at reportPath's backup name compared with the whole conversion of the
+// report, open already and read from its start. What a restore stopped between its swap of the two names and
+// its removal leaves: the original back under the report's name, its conversion (or a beginning of it) under
+// the backup's. Changes nothing.
 ComparisonResult CompareBackupWithReportsConversion(InputFile& report, const NativeString& reportPath,
                                                     ProgressSink& progress, RunBlocks& blocks)
 {
@@ -98,6 +104,8 @@ ComparisonResult CompareBackupWithReportsConversion(InputFile& report, const Nat
     return result;
 }
 
+}  // namespace
+
 BackupComparison CompareWithBackup(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks)
 {
     CheckPathLength(reportPath);
@@ -110,7 +118,14 @@ BackupComparison CompareWithBackup(const NativeString& reportPath, ProgressSink&
         return comparison;
     }
     InputFile report(reportPath);
-    comparison.result = CompareOpenReportWithBackup(report, reportPath, progress, blocks);
+    return CompareOpenReportBothWays(report, reportPath, progress, blocks);
+}
+
+BackupComparison CompareOpenReportBothWays(InputFile& report, const NativeString& reportPath, ProgressSink& progress,
+                                           RunBlocks& blocks, MatchingPair pair)
+{
+    BackupComparison comparison;
+    comparison.result = CompareOpenReportWithBackup(report, reportPath, progress, blocks, pair);
     comparison.state = comparison.result.matches      ? BackupState::Matches
                        : comparison.result.incomplete ? BackupState::Incomplete
                                                       : BackupState::Differs;

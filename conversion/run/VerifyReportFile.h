@@ -36,13 +36,6 @@ ComparisonResult CompareOpenReportWithBackup(InputFile& converted, const NativeS
                                              ProgressSink& progress, RunBlocks& blocks,
                                              MatchingPair pair = MatchingPair::LeaveAsItIs);
 
-// The other way round: the backup at reportPath's backup name compared with the whole conversion of the
-// report, open already and read from its start. What a restore stopped between its swap of the two names and
-// its removal leaves: the original back under the report's name, its conversion (or a beginning of it) under
-// the backup's. Changes nothing.
-ComparisonResult CompareBackupWithReportsConversion(InputFile& report, const NativeString& reportPath,
-                                                    ProgressSink& progress, RunBlocks& blocks);
-
 // How a report stands against its backup, as a re-run, --info and --verify tell it.
 enum class BackupState {
     NoBackup,       // the backup name is free
@@ -58,5 +51,9 @@ struct BackupComparison {
                               // and Differs
 };
 BackupComparison CompareWithBackup(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks);
+// The same for a report open already, read from its start (and again from its start for the other way
+// round); `pair` as for CompareOpenReportWithBackup.
+BackupComparison CompareOpenReportBothWays(InputFile& report, const NativeString& reportPath, ProgressSink& progress,
+                                           RunBlocks& blocks, MatchingPair pair = MatchingPair::LeaveAsItIs);
 
 #endif

@@ -3,6 +3,8 @@
 // whose file or folder has the name in JAROKONV_TEST_FAIL_FSYNC ("NAME", the last part of its path): every
 // one, or with "NAME:N" from the Nth such call for that name on (the first is 1). JAROKONV_TEST_FSYNC_ERROR
 // names another errno value to fail with, by number (a stale NFS handle, a timeout).
+#include "OpenFileName.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -21,15 +23,11 @@ bool NamedToFail(int descriptor)
         return false;
     const std::string failing(setting, std::strcspn(setting, ":"));
     const long firstFailing = setting[failing.size()] == ':' ? std::atol(setting + failing.size() + 1) : 1;
-    char path[PATH_MAX];
-    const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
-    const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
-    if (length <= 0)
+    const std::string name = NameOfOpenFile(descriptor);
+    if (name.empty())
         return false;
-    path[length] = '\0';
-    const char* slash = std::strrchr(path, '/');
     static long seen = 0;
-    return failing == (slash ? slash + 1 : path) && ++seen >= firstFailing;
+    return failing == name && ++seen >= firstFailing;
 }
 
 int FailureError()

@@ -2,6 +2,8 @@
 // a descriptor whose file has the name in JAROKONV_TEST_SIGNAL_AT_READ ("NAME:N", the last part of its
 // path) sends this process SIGTERM once it has read. Every later read of that file fails with EIO: a run
 // that reads on after the signal then ends as a failure (I/O error 1117) instead of as a stop.
+#include "OpenFileName.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -15,14 +17,8 @@ namespace {
 
 bool IsTheNamedFile(int descriptor, const std::string& named)
 {
-    char path[PATH_MAX];
-    const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
-    const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
-    if (length <= 0)
-        return false;
-    path[length] = '\0';
-    const char* slash = std::strrchr(path, '/');
-    return named == (slash ? slash + 1 : path);
+    const std::string name = NameOfOpenFile(descriptor);
+    return !name.empty() && name == named;
 }
 
 }  // namespace
