@@ -1,0 +1,44 @@
+#ifndef JAROKONV_SYSTEM_CALLS_H
+#define JAROKONV_SYSTEM_CALLS_H
+
+// Every call the file layer and the protocols above it make to the system, in one table per system, as
+// SQLite's os_unix.c keeps its own. Code calls SystemCall().openat(...), never ::openat: a test replaces
+// an entry in-process (native and under Wine) to fail that call, to act as another program right after
+// it, or to end the run there, and so reaches every step of every protocol without a stand-in of its own.
+// An entry has the system function's own name, parameters and result, and fails as that function does
+// (errno or GetLastError set). Entries that only give a handle back (close, CloseHandle, ...) are marked
+// as releases: a run ended by kill -9 still has them done by the system.
+//
+// X(name, result type, parameter types, the result that means failure, whether it only releases)
+
+#ifdef _WIN32
+#include <windows.h>
+
+#define JAROKONV_SYSTEM_CALLS(X)                                                                            \
+    X(CreateFileW, HANDLE, (LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE),              \
+      INVALID_HANDLE_VALUE, false)                                                                           \
+    X(CloseHandle, BOOL, (HANDLE), FALSE, true)
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#define JAROKONV_SYSTEM_CALLS(X)                                                                            \
+    X(openat, int, (int, const char*, int, mode_t), -1, false)                                               \
+    X(close, int, (int), -1, true)
+#endif
+
+struct SystemCalls {
+#define JAROKONV_TABLE_ENTRY(name, result, parameters, failure, releases) result(*name) parameters;
+    JAROKONV_SYSTEM_CALLS(JAROKONV_TABLE_ENTRY)
+#undef JAROKONV_TABLE_ENTRY
+};
+
+// The table every call goes through: the system's own functions unless a test put others in.
+SystemCalls& SystemCall();
+
+// The system's own functions, for a test to call through and to put back.
+const SystemCalls& RealSystemCalls();
+
+#endif
