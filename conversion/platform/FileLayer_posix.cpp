@@ -21,6 +21,7 @@
 #include "platform/PosixErrorCodes.h"
 #include "platform/PosixFileAccess.h"
 #include "platform/PosixFileHelpers.h"
+#include "platform/SystemCalls.h"
 
 #include <cerrno>
 #include <csignal>
@@ -349,7 +350,7 @@ InputFile::InputFile(const NativeString& path, const InputFile* neighbour, LinkA
     if (!S_ISREG(seen.st_mode))
         RefuseAsNotARegularFile(path, seen.st_mode);
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (refuseLink ? O_NOFOLLOW : 0);
-    impl_->file = std::make_unique<Descriptor>(openat(folder, name, flags), path);
+    impl_->file = std::make_unique<Descriptor>(SystemCall().openat(folder, name, flags, 0), path);
     if (impl_->file->Get() < 0 && errno == ELOOP && refuseLink)
         throw EInOutError(SymbolicLinkCode, path);  // a link put there since the look
     if (impl_->file->Get() < 0)
@@ -473,6 +474,7 @@ struct OutputFile::Impl {
     off_t written = 0;
     off_t writeOutFrom = 0;  // where the bytes begin whose write-out has not been started
     bool leased = false;     // a write lease, until a reader broke it
+    bool openedByAWriter = false;  // another program broke the lease to write: what it writes is its own
     // Its status once written in full, as the first CheckStillNamed found it: later looks compare with it.
     std::optional<struct stat> whenWritten;
 
@@ -501,8 +503,10 @@ struct OutputFile::Impl {
             return;
         fcntl(file->Get(), F_SETLEASE, F_UNLCK);  // the other program waits for it
         leased = false;
-        if (lease != F_RDLCK)
+        if (lease != F_RDLCK) {
+            openedByAWriter = true;
             throw EInOutError(SharingViolationCode, file->Path());
+        }
     }
 };
 
@@ -535,7 +539,7 @@ OutputFile::OutputFile(const NativeString& path, const InputFile& original, NewF
                                     ? original.impl_->status.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)
                                     : S_IRUSR | S_IWUSR;
     impl_->file = std::make_unique<Descriptor>(
-        openat(impl_->place.folder->Get(), impl_->place.name.c_str(), flags, creationMode), path);
+        SystemCall().openat(impl_->place.folder->Get(), impl_->place.name.c_str(), flags, creationMode), path);
     if (impl_->file->Get() < 0) {
         if (errno == EEXIST)
             throw TellingAFolder(EInOutError(FileExistsCode, path), impl_->place);
@@ -659,6 +663,19 @@ void OutputFile::CheckNotWrittenByOthers()
 
 bool OutputFile::Discard() noexcept
 {
+    // Another program that opened the file to write holds it now, and writes into it once the lease is let
+    // go: removing it would take its bytes away. It stays under its name, the run's failure saying so.
+    struct stat now;
+    if (impl_->openedByAWriter ||
+        (impl_->file->Get() >= 0 && fstat(impl_->file->Get(), &now) == 0 && now.st_size != impl_->written)) {
+        if (impl_->file->Get() >= 0) {
+            try {
+                impl_->file->Close();
+            } catch (const EInOutError&) {
+            }
+        }
+        return false;
+    }
     if (impl_->file->Get() >= 0) {
         try {
             impl_->file->Close();

@@ -4,6 +4,7 @@
 // across a rename that makes a name longer. A new file is flushed (FlushFileBuffers) before it is closed,
 // which puts its bytes and its name on stable storage before a run reports success.
 #include "platform/FileLayer.h"
+#include "platform/SystemCalls.h"
 
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
@@ -126,11 +127,11 @@ std::unique_ptr<Handle> OpenRegularFileForReading(const NativeString& path, DWOR
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
     renameRefusal = 0;
     HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr);
+        SystemCall().CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr);
     if (file == INVALID_HANDLE_VALUE &&
         (GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_WRITE_PROTECT)) {
         renameRefusal = GetLastError();
-        file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr);
+        file = SystemCall().CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr);
     }
     auto opened = std::make_unique<Handle>(file, path);
     if (file == INVALID_HANDLE_VALUE)
@@ -239,7 +240,7 @@ std::unique_ptr<Handle> CreateOutput(const NativeString& path, bool& deletable)
     RefuseDeviceName(path);
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
     auto file = std::make_unique<Handle>(
-        CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW, flags, nullptr), path);
+        SystemCall().CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW, flags, nullptr), path);
     deletable = file->Get() != INVALID_HANDLE_VALUE;
     if (!deletable) {
         const DWORD error = GetLastError();
@@ -277,7 +278,7 @@ OutputFile::OutputFile(const NativeString& path, const InputFile&, NewFileOwner,
         for (unsigned attempt = 0; attempt < 100; ++attempt) {
             const NativeString temporary =
                 folder + LeftoverName(NameAfterLastSeparator(path), TemporaryNameNumber(), LeftoverKind::Written);
-            auto file = std::make_unique<Handle>(CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+            auto file = std::make_unique<Handle>(SystemCall().CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
                                                              nullptr, CREATE_NEW,
                                                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr),
                                                  path);

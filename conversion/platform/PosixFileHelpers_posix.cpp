@@ -3,6 +3,7 @@
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
 #include "platform/PosixErrorCodes.h"
+#include "platform/SystemCalls.h"
 
 #include <cerrno>
 #include <csignal>
@@ -21,7 +22,7 @@ void Descriptor::Close()
     const int closing = value_;
     value_ = -1;
     // Linux releases the descriptor even when close reports an error, so it is never closed twice.
-    if (close(closing) != 0 && errno != EINTR)
+    if (SystemCall().close(closing) != 0 && errno != EINTR)
         throw SystemError(errno, path_);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/WindowsFileHelpers.h"
 
 #include "base/InOutError.h"
+#include "platform/SystemCalls.h"
 
 #include <cstring>
 
@@ -12,14 +13,14 @@ void Handle::Close()
         throw EInOutError(FileNotOpenCode, path_);
     const HANDLE closing = value_;
     value_ = INVALID_HANDLE_VALUE;
-    if (!CloseHandle(closing))
+    if (!SystemCall().CloseHandle(closing))
         ThrowLastError(path_);
 }
 
 std::unique_ptr<Handle> OpenHandle(const NativeString& path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
 {
     auto opened =
-        std::make_unique<Handle>(CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr), path);
+        std::make_unique<Handle>(SystemCall().CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr), path);
     if (opened->Get() == INVALID_HANDLE_VALUE)
         ThrowLastError(path);
     return opened;
