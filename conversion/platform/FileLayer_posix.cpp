@@ -556,12 +556,17 @@ OutputFile::OutputFile(const NativeString& path, const InputFile& original, NewF
         impl_->leased = TakeWriteLease(impl_->file->Get(), path);
     } catch (...) {
         // The file made here goes again while its name still names it, so that the run's undo finds the name
-        // free for the original.
+        // free for the original; not once it holds bytes, which another program that opened it wrote.
         struct stat created;
-        if (fstat(impl_->file->Get(), &created) == 0)
+        if (fstat(impl_->file->Get(), &created) == 0 && created.st_size == 0)
             RemoveNameIfItIs(impl_->place.folder->Get(), impl_->place.name, created);
         throw;
     }
+    // Bytes in it already are another program's, written in that moment and closed before the lease: they
+    // stay, under the name, and the run fails with 32 rather than write over them.
+    struct stat now;
+    if (fstat(impl_->file->Get(), &now) == 0 && now.st_size != 0)
+        throw TellingAFolder(EInOutError(SharingViolationCode, path), impl_->place);
 }
 
 OutputFile::~OutputFile() = default;

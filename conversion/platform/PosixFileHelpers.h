@@ -2,6 +2,7 @@
 #define JAROKONV_POSIX_FILE_HELPERS_H
 
 #include "base/NativeString.h"
+#include "platform/SystemCalls.h"
 #include "rules/LeftoverNames.h"
 
 #include <cstdint>
@@ -22,7 +23,7 @@ public:
     ~Descriptor()
     {
         if (value_ >= 0)
-            close(value_);
+            SystemCall().close(value_);
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;

@@ -2,6 +2,7 @@
 #define JAROKONV_WINDOWS_FILE_HELPERS_H
 
 #include "base/InOutError.h"
+#include "platform/SystemCalls.h"
 #include "base/NativeString.h"
 
 #include <cstddef>
@@ -21,7 +22,7 @@ public:
     ~Handle()
     {
         if (value_ != INVALID_HANDLE_VALUE)
-            CloseHandle(value_);
+            SystemCall().CloseHandle(value_);
     }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;

@@ -207,19 +207,40 @@ protected:
     }
     bool WaitForAnotherProgram() { return true; }
 #else
-    // In a process of its own: its open waits while the run holds a lease on the file, as another program
-    // does, until the run lets go of it; done by the end of the run.
+    // In a process of its own: where the run holds a lease on the file, its open waits, as another program's
+    // does, until the run lets go of it (done by the end of the run). The act is the file's that has the name
+    // now, and begins now: the child says so (written, or waiting for the lease) before the run goes on.
     bool AppendAsAnotherProgram(const fs::path& target)
     {
+        int word[2];
+        if (pipe(word) != 0)
+            return false;
         const pid_t child = fork();
         if (child == 0) {
+            close(word[0]);
             // None of the run's files: a lease held through a copy of its own would keep the open waiting.
-            close_range(3, ~0U, 0);
-            const int file = open(target.c_str(), O_WRONLY | O_APPEND);
-            const bool written = file >= 0 && write(file, ForeignAppend, sizeof ForeignAppend - 1) ==
-                                                  static_cast<ssize_t>(sizeof ForeignAppend - 1);
+            for (int descriptor = 3; descriptor < 1024; ++descriptor)
+                if (descriptor != word[1])
+                    close(descriptor);
+            const int pinned = open(target.c_str(), O_PATH | O_NOFOLLOW);
+            const std::string same = "/proc/self/fd/" + std::to_string(pinned);
+            int file = open(same.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK);
+            const char begun = 1;
+            if (file < 0 && errno == EWOULDBLOCK) {
+                (void)!write(word[1], &begun, 1);
+                file = open(same.c_str(), O_WRONLY | O_APPEND);
+            }
+            const bool written = pinned >= 0 && file >= 0 &&
+                                 write(file, ForeignAppend, sizeof ForeignAppend - 1) ==
+                                     static_cast<ssize_t>(sizeof ForeignAppend - 1);
+            (void)!write(word[1], &begun, 1);
             _exit(written ? 0 : 1);
         }
+        close(word[1]);
+        char begun = 0;
+        if (child > 0)
+            (void)!read(word[0], &begun, 1);
+        close(word[0]);
         anotherProgram = child;
         return child > 0;
     }
