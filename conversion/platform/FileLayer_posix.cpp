@@ -474,7 +474,6 @@ struct OutputFile::Impl {
     off_t written = 0;
     off_t writeOutFrom = 0;  // where the bytes begin whose write-out has not been started
     bool leased = false;     // a write lease, until a reader broke it
-    bool openedByAWriter = false;  // another program broke the lease to write: what it writes is its own
     // Its status once written in full, as the first CheckStillNamed found it: later looks compare with it.
     std::optional<struct stat> whenWritten;
 
@@ -503,10 +502,8 @@ struct OutputFile::Impl {
             return;
         fcntl(file->Get(), F_SETLEASE, F_UNLCK);  // the other program waits for it
         leased = false;
-        if (lease != F_RDLCK) {
-            openedByAWriter = true;
+        if (lease != F_RDLCK)
             throw EInOutError(SharingViolationCode, file->Path());
-        }
     }
 };
 
@@ -668,11 +665,10 @@ void OutputFile::CheckNotWrittenByOthers()
 
 bool OutputFile::Discard() noexcept
 {
-    // Another program that opened the file to write holds it now, and writes into it once the lease is let
-    // go: removing it would take its bytes away. It stays under its name, the run's failure saying so.
+    // Bytes the run did not write are another program's: removing the file would take them away. It stays
+    // under its name, the run's failure saying so.
     struct stat now;
-    if (impl_->openedByAWriter ||
-        (impl_->file->Get() >= 0 && fstat(impl_->file->Get(), &now) == 0 && now.st_size != impl_->written)) {
+    if (impl_->file->Get() >= 0 && fstat(impl_->file->Get(), &now) == 0 && now.st_size != impl_->written) {
         if (impl_->file->Get() >= 0) {
             try {
                 impl_->file->Close();

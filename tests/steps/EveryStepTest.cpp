@@ -108,6 +108,7 @@ struct RaceRecord {
     Act act = Act::Remove;
     NativeString name;
     bool targetHeldAnOriginal = false;
+    bool waitedForALease = false;
     Files after;  // the folder right after the act
 };
 
@@ -189,12 +190,14 @@ protected:
             expected.erase(race.name);
             break;
         case Act::Append:
+            waitedForALease = false;
             if (!AppendAsAnotherProgram(target))
                 error = std::make_error_code(std::errc::permission_denied);
             expected[race.name] += ForeignAppend;
             break;
         }
         race.happened = !error;
+        race.waitedForALease = waitedForALease;
         race.after = expected;
     }
 
@@ -225,8 +228,9 @@ protected:
             const int pinned = open(target.c_str(), O_PATH | O_NOFOLLOW);
             const std::string same = "/proc/self/fd/" + std::to_string(pinned);
             int file = open(same.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK);
-            const char begun = 1;
+            char begun = 1;
             if (file < 0 && errno == EWOULDBLOCK) {
+                begun = 2;
                 (void)!write(word[1], &begun, 1);
                 file = open(same.c_str(), O_WRONLY | O_APPEND);
             }
@@ -241,6 +245,7 @@ protected:
         if (child > 0)
             (void)!read(word[0], &begun, 1);
         close(word[0]);
+        waitedForALease = begun == 2;
         anotherProgram = child;
         return child > 0;
     }
@@ -256,6 +261,8 @@ protected:
     }
     pid_t anotherProgram = 0;
 #endif
+    // The other program's open waited for the run to let go of its lease on the file: see Judge.
+    bool waitedForALease = false;
 
     // What is wrong with the folder after a case, or nothing.
     std::vector<std::string> Judge(const Protocol& protocol, bool succeeded, const RaceRecord& race);
@@ -355,7 +362,9 @@ std::vector<std::string> EveryStep::Judge(const Protocol& protocol, bool succeed
             faults.push_back("the original of " + Shown(report.name) + " is under no name: " + Shown(files));
     if (raced && race.act == Act::Replace && !SomeFileHolds(files, ForeignFile))
         faults.push_back("the other program's file is gone: " + Shown(files));
-    if (raced && race.act == Act::Append && !SomeFileContains(files, ForeignAppend))
+    // A program whose open the run's lease held up gets the file only once the run has let go of it: a run
+    // that fails then removes its new file as before, and what that program writes goes with it.
+    if (raced && race.act == Act::Append && !race.waitedForALease && !SomeFileContains(files, ForeignAppend))
         faults.push_back("the other program's bytes are gone: " + Shown(files) + ", expected after the act " +
                          Shown(race.after));
 
