@@ -17,7 +17,22 @@
 #define JAROKONV_SYSTEM_CALLS(X)                                                                            \
     X(CreateFileW, HANDLE, (LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE),              \
       INVALID_HANDLE_VALUE, false)                                                                           \
-    X(CloseHandle, BOOL, (HANDLE), FALSE, true)
+    X(GetFileType, DWORD, (HANDLE), FILE_TYPE_UNKNOWN, false)                                                \
+    X(GetFileAttributesW, DWORD, (LPCWSTR), INVALID_FILE_ATTRIBUTES, false)                                  \
+    X(GetFileInformationByHandle, BOOL, (HANDLE, LPBY_HANDLE_FILE_INFORMATION), FALSE, false)               \
+    X(GetFileInformationByHandleEx, BOOL, (HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD), FALSE, false)  \
+    X(GetFileSizeEx, BOOL, (HANDLE, PLARGE_INTEGER), FALSE, false)                                          \
+    X(GetFinalPathNameByHandleW, DWORD, (HANDLE, LPWSTR, DWORD, DWORD), 0, false)                            \
+    X(GetFullPathNameW, DWORD, (LPCWSTR, DWORD, LPWSTR, LPWSTR*), 0, false)                                  \
+    X(ReadFile, BOOL, (HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED), FALSE, false)                          \
+    X(WriteFile, BOOL, (HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED), FALSE, false)                        \
+    X(SetFilePointerEx, BOOL, (HANDLE, LARGE_INTEGER, PLARGE_INTEGER, DWORD), FALSE, false)                  \
+    X(FlushFileBuffers, BOOL, (HANDLE), FALSE, false)                                                        \
+    X(FindFirstFileW, HANDLE, (LPCWSTR, LPWIN32_FIND_DATAW), INVALID_HANDLE_VALUE, false)                    \
+    X(FindNextFileW, BOOL, (HANDLE, LPWIN32_FIND_DATAW), FALSE, false)                                       \
+    X(SetFileInformationByHandle, BOOL, (HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD), FALSE, false)    \
+    X(CloseHandle, BOOL, (HANDLE), FALSE, true)                                                              \
+    X(FindClose, BOOL, (HANDLE), FALSE, true)
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
