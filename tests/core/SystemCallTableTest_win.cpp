@@ -1,7 +1,9 @@
 // A run on Windows reaches the system only through the table of system calls: one call failed there fails the
-// run with the system's own code, as if the disk had refused it, and the run leaves the report as it found it.
+// run with the system's own code, as if the disk had refused it, and the run leaves the folder as it found it.
+#include "base/InOutError.h"
 #include "platform/SystemCalls.h"
-#include "FailingRun.h"
+#include "run/ConvertReportFile.h"
+#include "run/RunBlocks.h"
 #include "RecordingSink.h"
 #include "TestFiles.h"
 
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -69,39 +72,69 @@ public:
     PlannedFailure& operator=(const PlannedFailure&) = delete;
 };
 
-class FailedSystemCall : public testing::TestWithParam<FailedCall> {};
+// The two runs that write: in place (the original renamed to its backup name, the new file under its name)
+// and into a new file (written under a temporary name, then moved to the name asked for).
+enum class Protocol { InPlace, IntoNewFile };
 
-TEST_P(FailedSystemCall, FailsTheRunWithItsCodeAndLeavesTheReportAsItWas)
+const char* NameOf(Protocol protocol) { return protocol == Protocol::InPlace ? "InPlace" : "IntoNewFile"; }
+
+void PrintTo(Protocol protocol, std::ostream* out) { *out << NameOf(protocol); }
+
+// The failure a run ends with; a run that succeeds fails the test.
+EInOutError FailedRunOf(Protocol protocol, const NativeString& report, const NativeString& newFile)
 {
+    RecordingSink sink;
+    RunBlocks blocks;
+    try {
+        if (protocol == Protocol::InPlace)
+            ConvertReportFile(report, sink, blocks);
+        else
+            ConvertIntoNewFile(report, newFile, sink, blocks);
+    } catch (const EInOutError& failure) {
+        return failure;
+    }
+    ADD_FAILURE() << "the run succeeded";
+    return EInOutError(0);
+}
+
+class FailedSystemCall : public testing::TestWithParam<std::tuple<Protocol, FailedCall>> {};
+
+TEST_P(FailedSystemCall, FailsTheRunWithItsCodeAndLeavesTheFolderAsItWas)
+{
+    const Protocol protocol = std::get<0>(GetParam());
+    const FailedCall call = std::get<1>(GetParam());
     TempFolder folder;
     const NativeString report = folder.File(NATIVE_TEXT("A.AMB"));
     WriteBytes(report, Report);
-    RecordingSink sink;
     EInOutError failure(0);
     {
-        const PlannedFailure failing(GetParam());
-        failure = FailingRun(report, sink);
+        const PlannedFailure failing(call);
+        failure = FailedRunOf(protocol, report, folder.File(NATIVE_TEXT("B.AMB")));
     }
-    EXPECT_EQ(failure.Code(), static_cast<int>(GetParam().error));
-    EXPECT_GT(plannedEntryCalls, GetParam().callsBefore) << "the planned call was never made";
+    EXPECT_EQ(failure.Code(), static_cast<int>(call.error));
+    EXPECT_GT(plannedEntryCalls, call.callsBefore) << "the planned call was never made";
     EXPECT_EQ(ReadBytes(report), Report);
     EXPECT_EQ(FolderContents(folder.Path()), std::vector<NativeString>{NATIVE_TEXT("A.AMB")});
 }
 
 // A call from each part of a run: the opening and the look at what was opened, where the file lives, the
-// original's rename to its backup name, and, with the original under that name (which the run must undo),
-// the reading, the new file's writing and its flush.
+// first rename (in place the original's to its backup name, after which a failure must be undone; into a
+// new file the move into place, after which the file written must go), the reading, the new file's
+// writing and its flush.
 INSTANTIATE_TEST_SUITE_P(
     EachKindOfCall, FailedSystemCall,
-    testing::Values(FailedCall{"CreateFileW", 0, ERROR_ACCESS_DENIED},
-                    FailedCall{"GetFileInformationByHandle", 0, ERROR_INVALID_HANDLE},
-                    FailedCall{"GetFileInformationByHandleEx", 0, ERROR_NOT_SUPPORTED},
-                    FailedCall{"SetFileInformationByHandle", 0, ERROR_WRITE_PROTECT},
-                    FailedCall{"ReadFile", 0, ERROR_IO_DEVICE},
-                    FailedCall{"WriteFile", 0, ERROR_DISK_FULL},
-                    FailedCall{"FlushFileBuffers", 0, ERROR_WRITE_FAULT}),
-    [](const testing::TestParamInfo<FailedCall>& info) {
-        return std::string(info.param.entry) + "Call" + std::to_string(info.param.callsBefore + 1);
+    testing::Combine(testing::Values(Protocol::InPlace, Protocol::IntoNewFile),
+                     testing::Values(FailedCall{"CreateFileW", 0, ERROR_ACCESS_DENIED},
+                                     FailedCall{"GetFileInformationByHandle", 0, ERROR_INVALID_HANDLE},
+                                     FailedCall{"GetFileInformationByHandleEx", 0, ERROR_NOT_SUPPORTED},
+                                     FailedCall{"SetFileInformationByHandle", 0, ERROR_WRITE_PROTECT},
+                                     FailedCall{"ReadFile", 0, ERROR_IO_DEVICE},
+                                     FailedCall{"WriteFile", 0, ERROR_DISK_FULL},
+                                     FailedCall{"FlushFileBuffers", 0, ERROR_WRITE_FAULT})),
+    [](const testing::TestParamInfo<std::tuple<Protocol, FailedCall>>& info) {
+        const FailedCall call = std::get<1>(info.param);
+        return std::string(NameOf(std::get<0>(info.param))) + call.entry +
+               "Call" + std::to_string(call.callsBefore + 1);
     });
 
 }  // namespace
