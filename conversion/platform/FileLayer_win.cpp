@@ -229,10 +229,8 @@ struct OutputFile::Impl {
 
 namespace {
 
-// CREATE_NEW fails with FileExistsCode on any existing name, a link included, and never follows it. A device
-// (NUL, COM1, PRN) opens all the same: it is refused before anything is written to it. The right to delete
-// lets a failed run remove the file through its handle, never by a name another file could take meanwhile;
-// where the folder's security withholds it, the file is written without it.
+// A new file with the right to delete it where the folder's security gives that right, else without;
+// `deletable` says which.
 std::unique_ptr<Handle> CreateNew(const NativeString& path, bool& deletable)
 {
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
@@ -247,6 +245,10 @@ std::unique_ptr<Handle> CreateNew(const NativeString& path, bool& deletable)
     return OpenHandle(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, flags);
 }
 
+// CREATE_NEW fails with FileExistsCode on any existing name, a link included, and never follows it. A device
+// (NUL, COM1, PRN) opens all the same: it is refused before anything is written to it. The right to delete
+// lets a failed run remove the file through its handle, never by a name another file could take meanwhile;
+// where the folder's security withholds it, the file is written without it.
 std::unique_ptr<Handle> CreateOutput(const NativeString& path, bool& deletable)
 {
     RefuseNameWindowsChanges(path);

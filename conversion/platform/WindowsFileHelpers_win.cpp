@@ -27,8 +27,8 @@ void Handle::Close()
 
 std::unique_ptr<Handle> OpenHandle(const NativeString& path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
 {
-    auto opened =
-        std::make_unique<Handle>(SystemCall().CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr), path);
+    auto opened = std::make_unique<Handle>(
+        SystemCall().CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr), path);
     if (opened->Get() == INVALID_HANDLE_VALUE)
         ThrowLastError(path);
     return opened;

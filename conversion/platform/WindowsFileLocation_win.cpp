@@ -50,7 +50,7 @@ NativeString FullPathOfHandle(HANDLE file, const NativeString& givenPath)
     std::wstring path(MAX_PATH + 8, L'\0');
     for (;;) {
         const DWORD length = SystemCall().GetFinalPathNameByHandleW(file, &path[0], static_cast<DWORD>(path.size()),
-                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+                                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (length == 0)
             ThrowLastError(givenPath);
         if (length < path.size()) {

@@ -45,13 +45,13 @@ bool FailsNow(const char* entry)
 SystemCalls FailingThePlannedCall()
 {
     SystemCalls calls = RealSystemCalls();
-#define JAROKONV_FAILING_ENTRY(name, result, parameters, failure, releases)  \
+#define JAROKONV_FAILING_ENTRY(name, result, parameters, failure, releases) \
     calls.name = [](auto... arguments) -> result {                          \
-        if (FailsNow(#name)) {                                               \
-            SetLastError(planned.error);                                     \
-            return failure;                                                  \
-        }                                                                    \
-        return RealSystemCalls().name(arguments...);                         \
+        if (FailsNow(#name)) {                                              \
+            SetLastError(planned.error);                                    \
+            return failure;                                                 \
+        }                                                                   \
+        return RealSystemCalls().name(arguments...);                        \
     };
     JAROKONV_SYSTEM_CALLS(JAROKONV_FAILING_ENTRY)
 #undef JAROKONV_FAILING_ENTRY
@@ -133,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      FailedCall{"FlushFileBuffers", 0, ERROR_WRITE_FAULT})),
     [](const testing::TestParamInfo<std::tuple<Protocol, FailedCall>>& info) {
         const FailedCall call = std::get<1>(info.param);
-        return std::string(NameOf(std::get<0>(info.param))) + call.entry +
-               "Call" + std::to_string(call.callsBefore + 1);
+        return std::string(NameOf(std::get<0>(info.param))) + call.entry + "Call" +
+               std::to_string(call.callsBefore + 1);
     });
 
 }  // namespace
