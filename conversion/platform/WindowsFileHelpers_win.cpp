@@ -70,15 +70,19 @@ DWORD ClampedCount(std::size_t count)
 
 NativeString FullPath(const NativeString& path)
 {
-    const DWORD needed = SystemCall().GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0)
-        ThrowLastError(path);
-    std::wstring full(needed, L'\0');
-    const DWORD length = SystemCall().GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
-    if (length == 0 || length >= needed)
-        ThrowLastError(path);
-    full.resize(length);
-    return full;
+    std::wstring full;
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(full.size());
+        const DWORD length = SystemCall().GetFullPathNameW(path.c_str(), size, size ? &full[0] : nullptr, nullptr);
+        if (length == 0)
+            ThrowLastError(path);
+        if (length < size) {
+            full.resize(length);
+            return full;
+        }
+        // The room it needs: asked first, and again when the current folder took a longer name in between.
+        full.resize(length);
+    }
 }
 
 // FILE_RENAME_INFO followed by the new name: the structure's size and the name's offset differ between

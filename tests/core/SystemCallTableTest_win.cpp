@@ -58,7 +58,12 @@ SystemCalls FailingThePlannedCall()
     return calls;
 }
 
-// The table in use for the test's length; the system's own again afterwards, however the test ends.
+// Puts the system's own table back, however the test ends.
+struct SystemCallsPutBack {
+    ~SystemCallsPutBack() { SystemCall() = RealSystemCalls(); }
+};
+
+// The table that fails the planned call, in use for the object's life.
 class PlannedFailure {
 public:
     explicit PlannedFailure(const FailedCall& call)
@@ -67,9 +72,9 @@ public:
         plannedEntryCalls = 0;
         SystemCall() = FailingThePlannedCall();
     }
-    ~PlannedFailure() { SystemCall() = RealSystemCalls(); }
-    PlannedFailure(const PlannedFailure&) = delete;
-    PlannedFailure& operator=(const PlannedFailure&) = delete;
+
+private:
+    SystemCallsPutBack putBack_;
 };
 
 // The two runs that write: in place (the original renamed to its backup name, the new file under its name)
@@ -136,5 +141,33 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(NameOf(std::get<0>(info.param))) + call.entry + "Call" +
                std::to_string(call.callsBefore + 1);
     });
+
+// GetFullPathNameW as if the current folder took a longer name between a size query and the call that
+// fills the buffer: that call answers that it needs more room, as the system does then.
+bool sizeQueried = false;
+
+DWORD FullPathGrowingAfterEachQuery(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* filePart)
+{
+    const DWORD answer = RealSystemCalls().GetFullPathNameW(path, size, buffer, filePart);
+    const bool fillAfterQuery = buffer != nullptr && sizeQueried;
+    sizeQueried = buffer == nullptr;
+    return fillAfterQuery && answer != 0 ? size + 8 : answer;
+}
+
+TEST(FullPath, ThatGrowsBetweenItsQueryAndItsFetchIsAskedForAgain)
+{
+    TempFolder folder;
+    const NativeString report = folder.File(NATIVE_TEXT("A.AMB"));
+    WriteBytes(report, Report);
+    RecordingSink sink;
+    {
+        const SystemCallsPutBack putBack;
+        SystemCall().GetFullPathNameW = FullPathGrowingAfterEachQuery;
+        ConvertReportFile(report, sink);
+    }
+    EXPECT_EQ(ReadBytes(folder.File(NATIVE_TEXT("A_OLD.AMB"))), Report);
+    EXPECT_EQ(FolderContents(folder.Path()),
+              (std::vector<NativeString>{NATIVE_TEXT("A.AMB"), NATIVE_TEXT("A_OLD.AMB")}));
+}
 
 }  // namespace
