@@ -39,14 +39,37 @@
     X(CloseHandle, BOOL, (HANDLE), FALSE, true)                                                             \
     X(FindClose, BOOL, (HANDLE), FALSE, true)
 #else
+#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #define JAROKONV_SYSTEM_CALLS(X)                                                                            \
     X(openat, int, (int, const char*, int, mode_t), -1, false)                                               \
-    X(close, int, (int), -1, true)
+    X(fstat, int, (int, struct stat*), -1, false)                                                            \
+    X(fstatat, int, (int, const char*, struct stat*, int), -1, false)                                        \
+    X(statx, int, (int, const char*, int, unsigned, struct statx*), -1, false)                               \
+    X(dup, int, (int), -1, false)                                                                            \
+    X(fdopendir, DIR*, (int), nullptr, false)                                                                \
+    X(readdir, dirent*, (DIR*), nullptr, false)                                                              \
+    X(read, ssize_t, (int, void*, size_t), -1, false)                                                        \
+    X(pread, ssize_t, (int, void*, size_t, off_t), -1, false)                                                \
+    X(write, ssize_t, (int, const void*, size_t), -1, false)                                                 \
+    X(lseek, off_t, (int, off_t, int), -1, false)                                                            \
+    X(fsync, int, (int), -1, false)                                                                          \
+    X(renameat2, int, (int, const char*, int, const char*, unsigned), -1, false)                             \
+    X(unlinkat, int, (int, const char*, int), -1, false)                                                     \
+    X(flock, int, (int, int), -1, false)                                                                     \
+    X(fcntl, int, (int, int, int), -1, false)                                                                \
+    X(fchmod, int, (int, mode_t), -1, false)                                                                 \
+    X(futimens, int, (int, const struct timespec*), -1, false)                                               \
+    X(fremovexattr, int, (int, const char*), -1, false)                                                      \
+    X(close, int, (int), -1, true)                                                                           \
+    X(closedir, int, (DIR*), -1, true)
 #endif
 
 struct SystemCalls {
