@@ -31,7 +31,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-// A name that has no folder of its own is opened or looked at relative to AT_FDCWD: one entry for each.
+// A path without a folder descriptor goes through openat and fstatat with AT_FDCWD: open, stat and lstat
+// need no entries of their own. Calls that name no file (getrlimit, getrandom, geteuid) stay direct.
 #define JAROKONV_SYSTEM_CALLS(X)                                                                            \
     /* open, inspect */                                                                                      \
     X(openat, int, (int, const char*, int, mode_t), -1, false)                                               \
