@@ -227,15 +227,15 @@ protected:
         std::vector<SeenFlush> found;
         for (const SeenFlush& flush : seen) {
             const NativeString name = NameAfterLastSeparator(flush.path);
-            if (IsFolderFlush(flush.path.substr(0, flush.path.size() - name.size())) &&
+            if (IsTheFolder(flush.path.substr(0, flush.path.size() - name.size())) &&
                 (name == reportName || LeftoverOwner(name) == reportName))
                 found.push_back(flush);
         }
         return found;
     }
 
-    // Whether a flushed path is the test's folder (with or without its closing separator).
-    bool IsFolderFlush(NativeString path) const
+    // Whether a path, as the system names it, is the test's folder (with or without its closing separator).
+    bool IsTheFolder(NativeString path) const
     {
         if (!path.empty() && IsFolderSeparator(path.back()))
             path.pop_back();
@@ -264,7 +264,7 @@ TEST_F(FlushBeforeSuccess, ConversionFlushesTheWholeNewFileWhileOpenThenItsFolde
     EXPECT_EQ(flushes.size(), 2u);
     EXPECT_TRUE(flushes.front().reportBytes == Report);
     ASSERT_FALSE(seen.empty());
-    EXPECT_TRUE(IsFolderFlush(seen.back().path)) << "the report's folder was not flushed after the new file";
+    EXPECT_TRUE(IsTheFolder(seen.back().path)) << "the report's folder was not flushed after the new file";
 #endif
 }
 
@@ -295,7 +295,7 @@ TEST_F(FlushBeforeSuccess, RestoreFlushesTheRestoredNameBeforeItReturns)
 
     ASSERT_FALSE(seen.empty()) << "nothing was flushed after the renames";
     EXPECT_TRUE(seen.back().reportBytes == Report) << "flushed before the original was back";
-    EXPECT_TRUE(IsFolderFlush(seen.back().path)) << "the last flush is not the folder's";
+    EXPECT_TRUE(IsTheFolder(seen.back().path)) << "the last flush is not the folder's";
 }
 
 // A flush the system refuses fails the run with that error, and the run puts the report back: the failure
