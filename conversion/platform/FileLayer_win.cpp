@@ -7,7 +7,7 @@
 
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
-#include "platform/FlushWatcher.h"
+#include "platform/SystemCalls.h"
 #include "platform/WindowsDevicePaths.h"
 #include "platform/WindowsFileHelpers.h"
 #include "platform/WindowsFileLocation.h"
@@ -319,9 +319,8 @@ void OutputFile::WriteOut() { Flush(); }
 
 void OutputFile::Flush()
 {
-    if (!FlushFileBuffers(impl_->file->Get()))
+    if (!SystemCall().FlushFileBuffers(impl_->file->Get()))
         ThrowLastError(impl_->file->Path());
-    ReportFlushed(impl_->file->Path());
 }
 
 // The file system's log, which FlushFileBuffers on the file writes, holds the entries of its folder too.

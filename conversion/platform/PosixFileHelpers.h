@@ -2,6 +2,8 @@
 #define JAROKONV_POSIX_FILE_HELPERS_H
 
 #include "base/NativeString.h"
+#include "platform/PosixErrorCodes.h"
+#include "platform/SystemCalls.h"
 #include "rules/LeftoverNames.h"
 
 #include <cstdint>
@@ -12,9 +14,6 @@
 
 // What the POSIX file layer shares with restoring a backup, and with giving a new file its original's access.
 
-// Throws EInOutError with the Windows code of errno (see PosixErrorCodes.h).
-[[noreturn]] void ThrowLastError(const NativeString& path);
-
 // An open descriptor that is closed when it goes out of scope, so a run that stops early leaves nothing open.
 class Descriptor {
 public:
@@ -22,7 +21,7 @@ public:
     ~Descriptor()
     {
         if (value_ >= 0)
-            close(value_);
+            SystemCall().close(value_);
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;

@@ -10,7 +10,6 @@
 
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
-#include "platform/FlushWatcher.h"
 #include "platform/PosixFileAccess.h"
 #include "platform/PosixErrorCodes.h"
 #include "platform/PosixFileHelpers.h"
@@ -160,7 +159,7 @@ public:
             static_cast<void>(fchmod(copy, (now.st_mode & 0777) | (opened_.st_mode & 07000)));
         const struct timespec times[2] = {opened_.st_atim, opened_.st_mtim};
         static_cast<void>(futimens(copy, times));
-        if (fsync(copy) != 0) {
+        if (SystemCall().fsync(copy) != 0) {
             unlinkat(folder, name.c_str(), 0);
             return {};
         }
@@ -296,7 +295,7 @@ public:
     ~FolderFlushedOnFailure()
     {
         if (std::uncaught_exceptions() > failuresBefore_)
-            fsync(folder_);
+            SystemCall().fsync(folder_);
     }
     FolderFlushedOnFailure(const FolderFlushedOnFailure&) = delete;
     FolderFlushedOnFailure& operator=(const FolderFlushedOnFailure&) = delete;
@@ -324,14 +323,12 @@ bool SwapNames(int folder, const std::string& first, const std::string& second)
 // name whatever this meets.
 void FlushRestored(const HeldFile& restored, const Descriptor& folder, const NativeString& reportPath)
 {
-    const bool flushed = fsync(restored.Get()) == 0 && fsync(folder.Get()) == 0;
+    const bool flushed = SystemCall().fsync(restored.Get()) == 0 && SystemCall().fsync(folder.Get()) == 0;
     if (!flushed) {
         EInOutError failure = SystemError(errno, reportPath);
         failure.SetOriginalKeptAs(reportPath);
         throw failure;
     }
-    ReportFlushed(reportPath);
-    ReportFlushed(FolderPart(reportPath));
 }
 
 bool Moved(int folder, const std::string& from, const std::string& to)
@@ -487,9 +484,8 @@ bool RemoveLeftoverIf(const NativeString& leftoverPath, const LeftoverCheck& hol
         throw EInOutError(SharingViolationCode, leftoverPath);
     if (const int error = leftover.RemoveOtherName(folder.Get(), leftover.Name()))
         ThrowError(error, leftoverPath);
-    if (fsync(folder.Get()) != 0)
+    if (SystemCall().fsync(folder.Get()) != 0)
         ThrowError(errno, leftoverPath);
-    ReportFlushed(FolderPart(leftoverPath));
     return true;
 }
 
@@ -503,8 +499,7 @@ bool RemoveSecondName(const NativeString& otherName, const NativeString& filePat
         return false;
     if (const int error = RemoveNameIfItIs(folder.Get(), NameAfterLastSeparator(otherName), file))
         ThrowError(error, otherName);
-    if (fsync(folder.Get()) != 0)
+    if (SystemCall().fsync(folder.Get()) != 0)
         ThrowError(errno, otherName);
-    ReportFlushed(FolderPart(filePath));
     return true;
 }

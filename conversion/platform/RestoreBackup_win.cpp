@@ -10,7 +10,7 @@
 
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
-#include "platform/FlushWatcher.h"
+#include "platform/SystemCalls.h"
 #include "platform/WindowsFileHelpers.h"
 #include "platform/WindowsFileLocation.h"
 #include "rules/LeftoverNames.h"
@@ -127,12 +127,11 @@ void FlushFolderOf(const NativeString& reportPath)
         CreateFileW(folderPath.c_str(), FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr),
         folderPath);
-    if (folder.Get() == INVALID_HANDLE_VALUE || !FlushFileBuffers(folder.Get())) {
+    if (folder.Get() == INVALID_HANDLE_VALUE || !SystemCall().FlushFileBuffers(folder.Get())) {
         EInOutError failure(static_cast<int>(GetLastError()), reportPath);
         failure.SetOriginalKeptAs(reportPath);
         throw failure;
     }
-    ReportFlushed(folderPath);
 }
 
 }  // namespace
