@@ -40,9 +40,9 @@ bool NameIsTaken(const NativeString& path);
 // refused by --restore as such.
 bool NamesHoldOneFile(const NativeString& one, const NativeString& other);
 
-// The names in the folder of `path` (its last part left out) that a run gives the files of its own there
-// (see rules/LeftoverNames.h), as a stopped run leaves them. Empty where the folder cannot be listed.
-std::vector<NativeString> LeftoverNamesBeside(const NativeString& path);
+// The names in the folder of `path` (its last part left out) that begin with `beginning`. Empty where the
+// folder cannot be listed.
+std::vector<NativeString> NamesBeside(const NativeString& path, const NativeString& beginning);
 
 // How many files this process may hold open at once (on POSIX its descriptor limit; on Windows no limit
 // a run could meet). A batch that holds files open keeps well below it.

@@ -235,14 +235,14 @@ bool NamesHoldOneFile(const NativeString& one, const NativeString& other)
     return StatusOfName(one, first) && StatusOfName(other, second) && S_ISREG(first.st_mode) && SameFile(first, second);
 }
 
-std::vector<NativeString> LeftoverNamesBeside(const NativeString& path)
+std::vector<NativeString> NamesBeside(const NativeString& path, const NativeString& beginning)
 {
     std::vector<NativeString> found;
     const std::unique_ptr<DIR, int (*)(DIR*)> folder(SystemCall().opendir(FolderPart(path).c_str()), closedir);
     if (!folder)
         return found;
     while (const dirent* entry = SystemCall().readdir(folder.get())) {
-        if (LeftoverOwner(entry->d_name))
+        if (std::string(entry->d_name).rfind(beginning, 0) == 0)
             found.push_back(entry->d_name);
     }
     return found;

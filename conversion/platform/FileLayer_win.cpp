@@ -59,18 +59,17 @@ bool NameIsTaken(const NativeString& path)
 
 bool NamesHoldOneFile(const NativeString&, const NativeString&) { return false; }
 
-std::vector<NativeString> LeftoverNamesBeside(const NativeString& path)
+std::vector<NativeString> NamesBeside(const NativeString& path, const NativeString& beginning)
 {
     std::vector<NativeString> found;
     const std::size_t separator = LastSeparator(path);
     const NativeString folderPart = separator == NativeString::npos ? NativeString() : path.substr(0, separator + 1);
     WIN32_FIND_DATAW entry;
-    const HANDLE search = FindFirstFileW((folderPart + L"~JK*").c_str(), &entry);
+    const HANDLE search = FindFirstFileW((folderPart + beginning + L"*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
         return found;
     do {
-        if (LeftoverOwner(entry.cFileName))
-            found.push_back(entry.cFileName);
+        found.push_back(entry.cFileName);
     } while (FindNextFileW(search, &entry));
     FindClose(search);
     return found;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +56,10 @@ inline struct timespec TimeOf(const struct statx_timestamp& time) { return {time
 
 // The folder part of a path: "." for a bare name, "/" for a name in the root.
 std::string FolderPart(const NativeString& path);
+
+// A name in the folder that no file has, as `nameFor` makes it from an unguessable number. Empty when none
+// was found.
+std::string FreeNameIn(int folder, const std::function<std::string(std::uint64_t random)>& nameFor);
 
 // A name in the folder that no file has, for a file of this run's own that belongs to `ownerName` (see
 // LeftoverNames.h; a name that is such a name already passes its owner on). Empty when none was found.

@@ -50,19 +50,24 @@ bool NoReplaceUnsupported(int error) { return error == EINVAL || error == ENOSYS
 
 }  // namespace
 
-std::string FreeLeftoverName(int folder, const std::string& ownerName, LeftoverKind kind)
+std::string FreeNameIn(int folder, const std::function<std::string(std::uint64_t random)>& nameFor)
 {
-    const std::string owner = LeftoverOwner(ownerName).value_or(ownerName);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         std::uint64_t random = 0;
         if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
             break;
-        const std::string name = LeftoverName(owner, random, kind);
+        const std::string name = nameFor(random);
         struct stat taken;
         if (SystemCall().fstatat(folder, name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
             return name;
     }
     return std::string();
+}
+
+std::string FreeLeftoverName(int folder, const std::string& ownerName, LeftoverKind kind)
+{
+    const std::string owner = LeftoverOwner(ownerName).value_or(ownerName);
+    return FreeNameIn(folder, [&](std::uint64_t random) { return LeftoverName(owner, random, kind); });
 }
 
 int RemoveNameIfItIs(int folder, const std::string& name, const struct stat& file)

@@ -17,6 +17,9 @@
 #define JAROKONV_SYSTEM_CALLS(X)                                                                            \
     X(CreateFileW, HANDLE, (LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE),              \
       INVALID_HANDLE_VALUE, false)                                                                           \
+    X(GetFileInformationByHandle, BOOL, (HANDLE, LPBY_HANDLE_FILE_INFORMATION), FALSE, false)                \
+    X(ReadFile, BOOL, (HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED), FALSE, false)                           \
+    X(SetFilePointerEx, BOOL, (HANDLE, LARGE_INTEGER, PLARGE_INTEGER, DWORD), FALSE, false)                  \
     X(FlushFileBuffers, BOOL, (HANDLE), FALSE, false)                                                        \
     X(CloseHandle, BOOL, (HANDLE), FALSE, true)
 #else
@@ -43,9 +46,12 @@
     X(readlink, ssize_t, (const char*, char*, size_t), -1, false)                                            \
     X(realpath, char*, (const char*, char*), nullptr, false)                                                 \
     X(opendir, DIR*, (const char*), nullptr, false)                                                          \
+    X(fdopendir, DIR*, (int), nullptr, false)                                                                \
+    X(dup, int, (int), -1, false)                                                                            \
     X(readdir, dirent*, (DIR*), nullptr, false)                                                              \
     /* read, write */                                                                                        \
     X(read, ssize_t, (int, void*, size_t), -1, false)                                                        \
+    X(pread, ssize_t, (int, void*, size_t, off_t), -1, false)                                                \
     X(write, ssize_t, (int, const void*, size_t), -1, false)                                                 \
     X(lseek, off_t, (int, off_t, int), -1, false)                                                            \
     /* write out, flush */                                                                                   \
@@ -67,6 +73,7 @@
     X(fsetxattr, int, (int, const char*, const void*, size_t, int), -1, false)                               \
     X(flistxattr, ssize_t, (int, char*, size_t), -1, false)                                                  \
     X(fremovexattr, int, (int, const char*), -1, false)                                                      \
+    X(futimens, int, (int, const struct timespec*), -1, false)                                               \
     /* release */                                                                                            \
     X(close, int, (int), -1, true)                                                                           \
     X(closedir, int, (DIR*), -1, true)

@@ -31,6 +31,8 @@ NativeString LeftoverName(const NativeString& ownerName, std::uint64_t random, L
     return name + suffix;
 }
 
+NativeString LeftoverNameBeginning() { return Prefix; }
+
 std::optional<NativeString> LeftoverOwner(const NativeString& name)
 {
     const std::size_t ownerStart = Prefix.size() + RandomDigits + 1;

@@ -22,6 +22,9 @@ enum class LeftoverKind {
 // owner's (the system's limit is 255 units) gets none, and then nothing finds it again.
 NativeString LeftoverName(const NativeString& ownerName, std::uint64_t random, LeftoverKind kind);
 
+// What every such name begins with, for a listing of the folder that the system can narrow down.
+NativeString LeftoverNameBeginning();
+
 // The name of the file that `name` (a name without folder) belongs to, when it is such a name.
 std::optional<NativeString> LeftoverOwner(const NativeString& name);
 

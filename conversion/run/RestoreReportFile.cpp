@@ -2,7 +2,7 @@
 
 #include "base/InOutError.h"
 #include "platform/FileLayer.h"
-#include "platform/RestoreBackup.h"
+#include "run/RestoreBackup.h"
 #include "rules/RecordRules.h"
 #include "run/VerifyReportFile.h"
 #include "base/PathSeparators.h"
@@ -56,6 +56,16 @@ ComparisonResult RestoreReportFile(const NativeString& reportPath, ProgressSink&
             return CompareWithConversion(original, originalSize, converted, layout, progress, blocks,
                                          ConvertedFileComparison::Extent::WholeConversion);
         });
+}
+
+std::vector<NativeString> LeftoverNamesBeside(const NativeString& path)
+{
+    std::vector<NativeString> leftovers;
+    for (const NativeString& name : NamesBeside(path, LeftoverNameBeginning())) {
+        if (LeftoverOwner(name))
+            leftovers.push_back(name);
+    }
+    return leftovers;
 }
 
 std::vector<NativeString> LeftoversOf(const NativeString& reportPath, const std::vector<NativeString>& namesBeside)

@@ -2,7 +2,9 @@
 // temporary folder, after a real conversion.
 #include "ConvertInMemory.h"
 #include "run/ConvertReportFile.h"
+#include "base/ErrorCodes.h"
 #include "base/InOutError.h"
+#include "platform/SystemCalls.h"
 #include "rules/RecordRules.h"
 #include "RecordingSink.h"
 #include "ReferenceConversion.h"
@@ -299,6 +301,39 @@ TEST_F(VerifyRestore, RestorePutsTheOriginalBackAndRemovesTheConvertedFile)
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
 #endif
+    EXPECT_EQ(ReadBytes(report), original);
+    EXPECT_EQ(FolderContents(folder.Path()), std::vector<NativeString>{NATIVE_TEXT("R.AM1")});
+}
+
+// A disk that fails the flush once the names are back: the run never says the restore passed, and its
+// error says truly that the original is under the report's name.
+TEST_F(VerifyRestore, ARestoreWhoseFlushFailsSaysTheOriginalIsUnderTheReportsName)
+{
+    const std::string original = MakeReport(40, RecordLayout::Column195, true).original;
+    const NativeString report = Converted(NATIVE_TEXT("R.AM1"), original);
+    struct TableRestored {
+        ~TableRestored() { SystemCall() = RealSystemCalls(); }
+    } restored;
+#ifdef _WIN32
+    SystemCall().FlushFileBuffers = [](HANDLE) -> BOOL {
+        SetLastError(ERROR_IO_DEVICE);
+        return FALSE;
+    };
+#else
+    SystemCall().fsync = [](int) {
+        errno = EIO;
+        return -1;
+    };
+#endif
+
+    try {
+        RestoreReportFile(report, sink, blocks);
+        ADD_FAILURE() << "the restore reported success without its flush";
+    } catch (const EInOutError& failure) {
+        EXPECT_EQ(failure.Code(), IoDeviceCode);
+        EXPECT_EQ(failure.OriginalKeptAs(), report);
+    }
+    SystemCall() = RealSystemCalls();
     EXPECT_EQ(ReadBytes(report), original);
     EXPECT_EQ(FolderContents(folder.Path()), std::vector<NativeString>{NATIVE_TEXT("R.AM1")});
 }

@@ -31,12 +31,12 @@ ComparisonResult RestoreBackup(const NativeString& reportPath, const NativeStrin
 // it removed it. It must be a regular file, reached without following a link at its name, that no other
 // program has open for writing (32); it is removed only as the very file read, unchanged since, and the
 // removal is on stable storage when this returns.
+using LeftoverCheck = std::function<bool(const std::function<ByteSource&()>& fromStart)>;
+bool RemoveLeftoverIf(const NativeString& leftoverPath, const LeftoverCheck& holdsNothingElse);
+
 // Removes the name `otherName` (a path in the folder of `filePath`) when it is another name of the very file
 // at `filePath` (hard links), and only as that; returns whether it did, the removal on stable storage. On
 // Windows, where a run never makes a second name, it removes nothing.
 bool RemoveSecondName(const NativeString& otherName, const NativeString& filePath);
-
-using LeftoverCheck = std::function<bool(const std::function<ByteSource&()>& fromStart)>;
-bool RemoveLeftoverIf(const NativeString& leftoverPath, const LeftoverCheck& holdsNothingElse);
 
 #endif
