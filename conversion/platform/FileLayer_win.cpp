@@ -11,7 +11,7 @@
 #include "platform/WindowsDevicePaths.h"
 #include "platform/WindowsFileHelpers.h"
 #include "platform/WindowsFileLocation.h"
-#include "rules/LeftoverNames.h"
+#include "base/LeftoverNames.h"
 
 #include <cstddef>
 #include <cstdint>

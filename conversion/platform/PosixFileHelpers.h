@@ -4,7 +4,7 @@
 #include "base/NativeString.h"
 #include "platform/PosixErrorCodes.h"
 #include "platform/SystemCalls.h"
-#include "rules/LeftoverNames.h"
+#include "base/LeftoverNames.h"
 
 #include <cstdint>
 #include <ctime>

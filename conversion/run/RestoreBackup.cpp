@@ -14,7 +14,7 @@
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
 #include "platform/HeldFile.h"
-#include "rules/LeftoverNames.h"
+#include "base/LeftoverNames.h"
 
 #include <cstdio>
 #include <exception>

@@ -7,7 +7,7 @@
 #include "base/ErrorCodes.h"
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
-#include "rules/LeftoverNames.h"
+#include "base/LeftoverNames.h"
 #include "FailingRun.h"
 #include "RecordingSink.h"
 #include "ReferenceConversion.h"
