@@ -21,7 +21,7 @@ struct StoppedRun {
         Incomplete,     // a report that is an exact beginning of its backup's conversion
         Swapped,        // the original under the report's name, its conversion (or a beginning) under the backup's
         OneFile,        // the report and its backup are one file (a rename by link and unlink, stopped between)
-        Leftover,       // a file of a run's own left beside the report (see rules/LeftoverNames.h)
+        Leftover,       // a file of a run's own left beside the report (see base/LeftoverNames.h)
         LeftoverKept,   // such a file that --restore left, as not every byte of it is in the report
     };
     Kind kind = Kind::Incomplete;

@@ -149,7 +149,7 @@ enum class NewFileOwner { Original, OriginalWherePossible, Runner };
 // through the folder the original was opened in. Others may read it while it is open, but not write, rename or delete
 // it. Writes go straight to the system: buffering is the caller's.
 // Where a new file is written: under its own name from the start, or under a name of the run's own in the
-// same folder (see rules/LeftoverNames.h) until MoveIntoPlace gives it its own, so that a run stopped
+// same folder (see base/LeftoverNames.h) until MoveIntoPlace gives it its own, so that a run stopped
 // where it cannot clean up (kill -9, a power cut) never leaves a cut-off file under the name asked for.
 enum class NewFileName { Own, TemporaryUntilPlaced };
 

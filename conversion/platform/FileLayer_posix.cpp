@@ -17,7 +17,6 @@
 
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
-#include "platform/FlushWatcher.h"
 #include "platform/PosixErrorCodes.h"
 #include "platform/PosixFileAccess.h"
 #include "platform/PosixFileHelpers.h"
@@ -60,7 +59,7 @@ bool SameFile(const struct stat& one, const struct stat& other)
 // File systems without flock give nothing to protect with: only a lock held by someone else fails.
 void LockShared(const Descriptor& file)
 {
-    if (flock(file.Get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+    if (SystemCall().flock(file.Get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
         ThrowLastError(file.Path());
 }
 
@@ -76,33 +75,31 @@ struct Place {
 // is opened as a path only, and flushed through the file system instead (see FlushFolderOf).
 int OpenFolder(const std::string& folderPath)
 {
-    const int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = SystemCall().openat(AT_FDCWD, folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (folder >= 0 || errno != EACCES)
         return folder;
-    return open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return SystemCall().openat(AT_FDCWD, folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
 }
 
 // Puts the entries of a file's folder on stable storage. A folder opened as a path only cannot be flushed
 // on its own: the whole file system that holds `file` is.
 void FlushFolderOf(const Place& place, const Descriptor& file)
 {
-    if (fsync(place.folder->Get()) != 0 && (errno != EBADF || syncfs(file.Get()) != 0))
+    if (SystemCall().fsync(place.folder->Get()) != 0 && (errno != EBADF || SystemCall().syncfs(file.Get()) != 0))
         ThrowLastError(file.Path());
-    ReportFlushed(place.folderPath);
 }
 
 void WriteOutFile(const Descriptor& file)
 {
     const unsigned int waitForAll = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
-    if (sync_file_range(file.Get(), 0, 0, waitForAll) != 0)
+    if (SystemCall().sync_file_range(file.Get(), 0, 0, waitForAll) != 0)
         ThrowLastError(file.Path());
 }
 
 void FlushFile(const Descriptor& file)
 {
-    if (fsync(file.Get()) != 0)
+    if (SystemCall().fsync(file.Get()) != 0)
         ThrowLastError(file.Path());
-    ReportFlushed(file.Path());
 }
 
 // The folder the last file was found in, kept for the next one: a batch names the files of a folder one
@@ -114,12 +111,13 @@ public:
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         struct stat named;
-        if (folder_ && folderPath == folderPath_ && stat(folderPath.c_str(), &named) == 0 && SameFile(named, status_))
+        if (folder_ && folderPath == folderPath_ &&
+            SystemCall().fstatat(AT_FDCWD, folderPath.c_str(), &named, 0) == 0 && SameFile(named, status_))
             return folder_;
         auto folder = std::make_shared<Descriptor>(OpenFolder(folderPath), path);
         if (folder->Get() < 0)
             ThrowLastError(path);
-        if (fstat(folder->Get(), &status_) == 0) {
+        if (SystemCall().fstat(folder->Get(), &status_) == 0) {
             folder_ = folder;
             folderPath_ = folderPath;
         } else {
@@ -158,7 +156,7 @@ Place PlaceOf(const NativeString& path, const Place* known)
 bool StillNamed(const Place& place, const struct stat& status)
 {
     struct stat named;
-    return fstatat(place.folder->Get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+    return SystemCall().fstatat(place.folder->Get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            SameFile(named, status);
 }
 
@@ -166,7 +164,8 @@ bool StillNamed(const Place& place, const struct stat& status)
 EInOutError TellingAFolder(EInOutError failure, const Place& place)
 {
     struct stat named;
-    if (fstatat(place.folder->Get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(named.st_mode))
+    if (SystemCall().fstatat(place.folder->Get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(named.st_mode))
         failure.WithCause(EInOutError::Cause::IsFolder);
     return failure;
 }
@@ -177,12 +176,12 @@ std::string PathOfOpenFile(const Descriptor& file)
 {
     const std::string ownEntry = "/proc/self/fd/" + std::to_string(file.Get());
     std::string path(PATH_MAX, '\0');
-    const ssize_t length = readlink(ownEntry.c_str(), &path[0], path.size());
+    const ssize_t length = SystemCall().readlink(ownEntry.c_str(), &path[0], path.size());
     if (length > 0 && static_cast<std::size_t>(length) < path.size() && path[0] == '/') {
         path.resize(static_cast<std::size_t>(length));
         return path;
     }
-    char* resolved = realpath(file.Path().c_str(), nullptr);
+    char* resolved = SystemCall().realpath(file.Path().c_str(), nullptr);
     if (resolved == nullptr)
         return std::string();
     path = resolved;
@@ -216,28 +215,33 @@ void MoveNoReplace(const Place& from, const Place& to, const NativeString& path)
     throw failure;
 }
 
+// The status of a name itself: a link is looked at, not followed. False with errno set where it fails.
+bool StatusOfName(const NativeString& path, struct stat& status)
+{
+    return SystemCall().fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 }  // namespace
 
 bool NameIsTaken(const NativeString& path)
 {
     struct stat status;
-    return lstat(path.c_str(), &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
+    return StatusOfName(path, status) || (errno != ENOENT && errno != ENOTDIR);
 }
 
 bool NamesHoldOneFile(const NativeString& one, const NativeString& other)
 {
     struct stat first, second;
-    return lstat(one.c_str(), &first) == 0 && lstat(other.c_str(), &second) == 0 && S_ISREG(first.st_mode) &&
-           SameFile(first, second);
+    return StatusOfName(one, first) && StatusOfName(other, second) && S_ISREG(first.st_mode) && SameFile(first, second);
 }
 
 std::vector<NativeString> NamesBeside(const NativeString& path, const NativeString& beginning)
 {
     std::vector<NativeString> found;
-    const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(FolderPart(path).c_str()), closedir);
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(SystemCall().opendir(FolderPart(path).c_str()), closedir);
     if (!folder)
         return found;
-    while (const dirent* entry = readdir(folder.get())) {
+    while (const dirent* entry = SystemCall().readdir(folder.get())) {
         if (std::string(entry->d_name).rfind(beginning, 0) == 0)
             found.push_back(entry->d_name);
     }
@@ -255,7 +259,7 @@ std::size_t OpenFilesAllowed()
 bool NameIsSymbolicLink(const NativeString& path)
 {
     struct stat status;
-    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+    return StatusOfName(path, status) && S_ISLNK(status.st_mode);
 }
 
 // Nothing on Linux limits a path to what Windows takes: a name too long for the system fails where it is used.
@@ -283,7 +287,7 @@ bool SizeOrTimesDiffer(const struct statx& now, const struct stat& known)
 bool SizeOrTimesMoved(const Descriptor& file, const struct stat& known)
 {
     struct statx now;
-    if (statx(file.Get(), "", AT_EMPTY_PATH | FreshStatus, SizeAndTimes, &now) != 0)
+    if (SystemCall().statx(file.Get(), "", AT_EMPTY_PATH | FreshStatus, SizeAndTimes, &now) != 0)
         ThrowLastError(file.Path());
     return SizeOrTimesDiffer(now, known);
 }
@@ -291,7 +295,8 @@ bool SizeOrTimesMoved(const Descriptor& file, const struct stat& known)
 // Whether the name in the place names the file of `known` (not a link to it), with its status in `now`.
 bool NamesFile(const Place& place, const struct stat& known, struct statx& now)
 {
-    return statx(place.folder->Get(), place.name.c_str(), AT_SYMLINK_NOFOLLOW | FreshStatus, SizeAndTimes, &now) == 0 &&
+    return SystemCall().statx(place.folder->Get(), place.name.c_str(), AT_SYMLINK_NOFOLLOW | FreshStatus, SizeAndTimes,
+                              &now) == 0 &&
            makedev(now.stx_dev_major, now.stx_dev_minor) == known.st_dev && now.stx_ino == known.st_ino;
 }
 
@@ -312,7 +317,7 @@ struct InputFile::Impl {
     bool renamed = false;              // by the run: from then on it is its backup, to be found under that name
     bool writtenBeforeRename = false;  // its size or modification time moved before the run's rename
 
-    bool LeaseBroken() const { return leased && fcntl(file->Get(), F_GETLEASE) != F_RDLCK; }
+    bool LeaseBroken() const { return leased && SystemCall().fcntl(file->Get(), F_GETLEASE, 0) != F_RDLCK; }
 
     // Whether another program may have written the open file: a broken lease, or a changed size or time.
     // Both, since a file system may grant a lease that it does not keep (FUSE, bindfs: a write through the
@@ -343,7 +348,7 @@ InputFile::InputFile(const NativeString& path, const InputFile* neighbour, LinkA
     // Looked at before it is opened: opening a FIFO would release a writer waiting for a reader, and
     // opening a device may act on it. Opened non-blocking, and looked at again, should it be swapped meanwhile.
     struct stat seen;
-    if (fstatat(folder, name, &seen, refuseLink ? AT_SYMLINK_NOFOLLOW : 0) != 0)
+    if (SystemCall().fstatat(folder, name, &seen, refuseLink ? AT_SYMLINK_NOFOLLOW : 0) != 0)
         ThrowLastError(path);
     if (S_ISLNK(seen.st_mode))
         throw EInOutError(SymbolicLinkCode, path);
@@ -363,7 +368,7 @@ InputFile::InputFile(const NativeString& path, const InputFile* neighbour, LinkA
     if (!refuseLink && !StillNamed(impl_->place, impl_->status))
         impl_->place = PlaceOfOpenFile(*impl_->file, impl_->status, impl_->livesAt);
     impl_->leased = TakeReadLease(impl_->file->Get(), path);
-    if (fcntl(impl_->file->Get(), F_SETFL, 0) != 0)
+    if (SystemCall().fcntl(impl_->file->Get(), F_SETFL, 0) != 0)
         ThrowLastError(path);
 }
 
@@ -374,8 +379,8 @@ void InputFile::RenameNoReplace(const NativeString& newPath)
     Impl& impl = *impl_;
     const int file = impl.file->Get();
     // A second run that holds the file keeps it where it is: its shared lock refuses this exclusive one.
-    if (flock(file, LOCK_EX | LOCK_NB) == 0)
-        flock(file, LOCK_SH | LOCK_NB);  // others may go on reading it
+    if (SystemCall().flock(file, LOCK_EX | LOCK_NB) == 0)
+        SystemCall().flock(file, LOCK_SH | LOCK_NB);  // others may go on reading it
     else if (errno == EWOULDBLOCK)
         ThrowLastError(impl.file->Path());
     // Another program may have saved a file of its own under the name (by a rename of its own): that file
@@ -429,7 +434,7 @@ std::uint64_t InputFile::Size() const { return static_cast<std::uint64_t>(impl_-
 std::size_t InputFile::Read(char* buffer, std::size_t capacity)
 {
     for (;;) {
-        const ssize_t count = read(impl_->file->Get(), buffer, capacity);
+        const ssize_t count = SystemCall().read(impl_->file->Get(), buffer, capacity);
         if (count >= 0) {
             // A writer waits for a broken lease to be given up: this run fails at once and lets it go on. The
             // end of the file brings no bytes to doubt, and Close asks right after.
@@ -446,7 +451,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t capacity)
 
 void InputFile::Rewind()
 {
-    if (lseek(impl_->file->Get(), 0, SEEK_SET) != 0)
+    if (SystemCall().lseek(impl_->file->Get(), 0, SEEK_SET) != 0)
         ThrowLastError(impl_->file->Path());
     bytesRead_ = 0;
 }
@@ -497,10 +502,10 @@ struct OutputFile::Impl {
     {
         if (!leased)
             return;
-        const int lease = fcntl(file->Get(), F_GETLEASE);
+        const int lease = SystemCall().fcntl(file->Get(), F_GETLEASE, 0);
         if (lease == F_WRLCK)
             return;
-        fcntl(file->Get(), F_SETLEASE, F_UNLCK);  // the other program waits for it
+        SystemCall().fcntl(file->Get(), F_SETLEASE, F_UNLCK);  // the other program waits for it
         leased = false;
         if (lease != F_RDLCK)
             throw EInOutError(SharingViolationCode, file->Path());
@@ -522,7 +527,8 @@ OutputFile::OutputFile(const NativeString& path, const InputFile& original, NewF
     impl_->place = PlaceOf(path, &original.impl_->place);
     if (naming == NewFileName::TemporaryUntilPlaced) {
         struct stat taken;
-        if (fstatat(impl_->place.folder->Get(), impl_->place.name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+        const int folder = impl_->place.folder->Get();
+        if (SystemCall().fstatat(folder, impl_->place.name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
             throw TellingAFolder(EInOutError(FileExistsCode, path), impl_->place);
         impl_->ownName = impl_->place.name;
         impl_->place.name = FreeLeftoverName(impl_->place.folder->Get(), impl_->ownName, LeftoverKind::Written);
@@ -555,14 +561,14 @@ OutputFile::OutputFile(const NativeString& path, const InputFile& original, NewF
         // The file made here goes again while its name still names it, so that the run's undo finds the name
         // free for the original; not once it holds bytes, which another program that opened it wrote.
         struct stat created;
-        if (fstat(impl_->file->Get(), &created) == 0 && created.st_size == 0)
+        if (SystemCall().fstat(impl_->file->Get(), &created) == 0 && created.st_size == 0)
             RemoveNameIfItIs(impl_->place.folder->Get(), impl_->place.name, created);
         throw;
     }
     // Bytes in it already are another program's, written in that moment and closed before the lease: they
     // stay, under the name, and the run fails with 32 rather than write over them.
     struct stat now;
-    if (fstat(impl_->file->Get(), &now) == 0 && now.st_size != 0)
+    if (SystemCall().fstat(impl_->file->Get(), &now) == 0 && now.st_size != 0)
         throw TellingAFolder(EInOutError(SharingViolationCode, path), impl_->place);
 }
 
@@ -571,7 +577,7 @@ OutputFile::~OutputFile() = default;
 void OutputFile::Write(const char* data, std::size_t count)
 {
     while (count > 0) {
-        const ssize_t written = write(impl_->file->Get(), data, count);
+        const ssize_t written = SystemCall().write(impl_->file->Get(), data, count);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -590,8 +596,8 @@ void OutputFile::Write(const char* data, std::size_t count)
 // Errors are left to WriteOut and Flush, which meet them again.
 void OutputFile::StartWriteOut()
 {
-    sync_file_range(impl_->file->Get(), impl_->writeOutFrom, impl_->written - impl_->writeOutFrom,
-                    SYNC_FILE_RANGE_WRITE);
+    SystemCall().sync_file_range(impl_->file->Get(), impl_->writeOutFrom, impl_->written - impl_->writeOutFrom,
+                                 SYNC_FILE_RANGE_WRITE);
     impl_->writeOutFrom = impl_->written;
 }
 
@@ -628,8 +634,8 @@ bool OutputFile::InSameFolderAs(const OutputFile& other) const
     if (impl_->place.folder == other.impl_->place.folder)
         return true;
     struct stat one, two;
-    return fstat(impl_->place.folder->Get(), &one) == 0 && fstat(other.impl_->place.folder->Get(), &two) == 0 &&
-           SameFile(one, two);
+    return SystemCall().fstat(impl_->place.folder->Get(), &one) == 0 &&
+           SystemCall().fstat(other.impl_->place.folder->Get(), &two) == 0 && SameFile(one, two);
 }
 
 void OutputFile::Close() { impl_->file->Close(); }
@@ -652,12 +658,12 @@ void OutputFile::CheckNotWrittenByOthers()
     impl_->CheckLease();
     if (impl_->leased) {
         // Written in full: a reader that opens it now (while it is flushed) need not wait for the close.
-        fcntl(impl_->file->Get(), F_SETLEASE, F_UNLCK);
+        SystemCall().fcntl(impl_->file->Get(), F_SETLEASE, F_UNLCK);
         impl_->leased = false;
         return;
     }
     struct statx now;
-    if (statx(impl_->file->Get(), "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &now) != 0)
+    if (SystemCall().statx(impl_->file->Get(), "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &now) != 0)
         ThrowLastError(impl_->file->Path());
     if (static_cast<off_t>(now.stx_size) != impl_->written)
         throw EInOutError(SharingViolationCode, impl_->file->Path());
@@ -668,7 +674,7 @@ bool OutputFile::Discard() noexcept
     // Bytes the run did not write are another program's: removing the file would take them away. It stays
     // under its name, the run's failure saying so.
     struct stat now;
-    if (impl_->file->Get() >= 0 && fstat(impl_->file->Get(), &now) == 0 && now.st_size != impl_->written) {
+    if (impl_->file->Get() >= 0 && SystemCall().fstat(impl_->file->Get(), &now) == 0 && now.st_size != impl_->written) {
         if (impl_->file->Get() >= 0) {
             try {
                 impl_->file->Close();

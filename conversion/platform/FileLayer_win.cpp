@@ -7,12 +7,11 @@
 
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
-#include "platform/FlushWatcher.h"
 #include "platform/SystemCalls.h"
 #include "platform/WindowsDevicePaths.h"
 #include "platform/WindowsFileHelpers.h"
 #include "platform/WindowsFileLocation.h"
-#include "rules/LeftoverNames.h"
+#include "base/LeftoverNames.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -327,7 +326,6 @@ void OutputFile::Flush()
 {
     if (!SystemCall().FlushFileBuffers(impl_->file->Get()))
         ThrowLastError(impl_->file->Path());
-    ReportFlushed(impl_->file->Path());
 }
 
 // The file system's log, which FlushFileBuffers on the file writes, holds the entries of its folder too.

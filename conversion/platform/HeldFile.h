@@ -115,9 +115,9 @@ public:
     // access, owner and times as far as this process may give them, on stable storage.
     Copy WriteCopy(const NativeString& name) const;
 
-    // Puts the file, now at `reportedAs`, on stable storage (it was only renamed: on Windows, where a file
-    // held for reading cannot be flushed, its folder holds all that changed).
-    NameStep Flush(const NativeString& reportedAs) const;
+    // Puts the file on stable storage (it was only renamed: on Windows, where a file held for reading cannot
+    // be flushed, its folder holds all that changed).
+    NameStep Flush() const;
 
     struct System;
 

@@ -5,7 +5,6 @@
 
 #include "base/ErrorCodes.h"
 #include "base/PathSeparators.h"
-#include "platform/FlushWatcher.h"
 #include "platform/PosixErrorCodes.h"
 #include "platform/PosixFileAccess.h"
 #include "platform/PosixFileHelpers.h"
@@ -76,7 +75,6 @@ NameStep HeldFolder::Flush() const
 {
     if (SystemCall().fsync(system_->folder.Get()) != 0)
         return NameStep(errno);
-    ReportFlushed(FolderPart(system_->path));
     return NameStep::Done();
 }
 
@@ -316,11 +314,10 @@ HeldFile::Copy HeldFile::WriteCopy(const NativeString& name) const
     return {true, access.forOwnerAlone};
 }
 
-NameStep HeldFile::Flush(const NativeString& reportedAs) const
+NameStep HeldFile::Flush() const
 {
     if (SystemCall().fsync(system_->file.Get()) != 0)
         return NameStep(errno);
-    ReportFlushed(reportedAs);
     return NameStep::Done();
 }
 

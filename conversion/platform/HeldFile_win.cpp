@@ -6,7 +6,6 @@
 
 #include "base/ErrorCodes.h"
 #include "base/PathSeparators.h"
-#include "platform/FlushWatcher.h"
 #include "platform/SystemCalls.h"
 #include "platform/WindowsFileHelpers.h"
 #include "platform/WindowsFileLocation.h"
@@ -62,7 +61,6 @@ NameStep HeldFolder::Flush() const
                         folderPath);
     if (folder.Get() == INVALID_HANDLE_VALUE || !SystemCall().FlushFileBuffers(folder.Get()))
         return NameStep(static_cast<long>(GetLastError()));
-    ReportFlushed(folderPath);
     return NameStep::Done();
 }
 
@@ -159,7 +157,7 @@ bool HeldFile::Nameless() const { return false; }
 
 HeldFile::Copy HeldFile::WriteCopy(const NativeString&) const { return {}; }
 
-NameStep HeldFile::Flush(const NativeString&) const { return NameStep::Done(); }
+NameStep HeldFile::Flush() const { return NameStep::Done(); }
 
 bool RemoveIfSecondNameOf(const HeldFolder&, const NativeString&, const NativeString&) { return false; }
 

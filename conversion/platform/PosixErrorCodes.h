@@ -10,4 +10,7 @@ int WindowsCodeFor(int error);
 // The file error for an errno value: its Windows code, and where it has none, the system's own words.
 EInOutError SystemError(int error, const NativeString& path);
 
+// Throws the file error for errno, as the call that just failed set it.
+[[noreturn]] void ThrowLastError(const NativeString& path);
+
 #endif

@@ -67,3 +67,5 @@ EInOutError SystemError(int error, const NativeString& path)
         failure.SetSystemText(std::strerror(error));
     return failure;
 }
+
+void ThrowLastError(const NativeString& path) { throw SystemError(errno, path); }

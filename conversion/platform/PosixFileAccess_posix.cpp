@@ -1,13 +1,14 @@
 #include "platform/PosixFileAccess.h"
 
 #include "base/InOutError.h"
+#include "platform/PosixErrorCodes.h"
+#include "platform/SystemCalls.h"
 
 #include <cerrno>
 #include <linux/capability.h>
 #include <optional>
 #include <string>
 #include <sys/syscall.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 bool MayGiveFilesAway()
@@ -27,14 +28,14 @@ bool AttributesUnsupported(int error) { return error == ENOTSUP || error == ENOS
 std::optional<std::string> AttributeOf(const Descriptor& file, const char* name)
 {
     for (;;) {
-        const ssize_t size = fgetxattr(file.Get(), name, nullptr, 0);
+        const ssize_t size = SystemCall().fgetxattr(file.Get(), name, nullptr, 0);
         if (size < 0) {
             if (errno == ENODATA || AttributesUnsupported(errno))
                 return std::nullopt;
             ThrowLastError(file.Path());
         }
         std::string value(static_cast<std::size_t>(size), '\0');
-        const ssize_t read = fgetxattr(file.Get(), name, &value[0], value.size());
+        const ssize_t read = SystemCall().fgetxattr(file.Get(), name, &value[0], value.size());
         if (read >= 0) {
             value.resize(static_cast<std::size_t>(read));
             return value;
@@ -48,7 +49,7 @@ std::optional<std::string> AttributeOf(const Descriptor& file, const char* name)
 std::string AttributeNames(const Descriptor& file)
 {
     for (;;) {
-        const ssize_t size = flistxattr(file.Get(), nullptr, 0);
+        const ssize_t size = SystemCall().flistxattr(file.Get(), nullptr, 0);
         if (size < 0) {
             if (AttributesUnsupported(errno))
                 return std::string();
@@ -57,7 +58,7 @@ std::string AttributeNames(const Descriptor& file)
         if (size == 0)
             return std::string();
         std::string names(static_cast<std::size_t>(size), '\0');
-        const ssize_t read = flistxattr(file.Get(), &names[0], names.size());
+        const ssize_t read = SystemCall().flistxattr(file.Get(), &names[0], names.size());
         if (read >= 0) {
             names.resize(static_cast<std::size_t>(read));
             return names;
@@ -69,7 +70,7 @@ std::string AttributeNames(const Descriptor& file)
 
 void SetAttribute(const Descriptor& file, const std::string& name, const std::string& value)
 {
-    if (fsetxattr(file.Get(), name.c_str(), value.data(), value.size(), 0) != 0)
+    if (SystemCall().fsetxattr(file.Get(), name.c_str(), value.data(), value.size(), 0) != 0)
         ThrowLastError(file.Path());
 }
 
@@ -110,8 +111,8 @@ struct stat GiveAccessOf(const Descriptor& original, const struct stat& original
                          bool ownerMayChange)
 {
     // Only root may give a file away; anyone may choose one of their own groups. Refusals are expected.
-    if (fchown(file.Get(), originalStatus.st_uid, originalStatus.st_gid) != 0 &&
-        fchown(file.Get(), static_cast<uid_t>(-1), originalStatus.st_gid) != 0) {
+    if (SystemCall().fchown(file.Get(), originalStatus.st_uid, originalStatus.st_gid) != 0 &&
+        SystemCall().fchown(file.Get(), static_cast<uid_t>(-1), originalStatus.st_gid) != 0) {
         // Neither was allowed: the file keeps this process's group, and its group bits go below.
     }
     const struct stat status = StatusOf(file);
@@ -125,13 +126,14 @@ struct stat GiveAccessOf(const Descriptor& original, const struct stat& original
             TakeOwningGroupRights(*accessList);
         SetAttribute(file, AccessListName, *accessList);  // sets the permission bits to match
     } else {
-        if (fremovexattr(file.Get(), AccessListName) != 0 && errno != ENODATA && !AttributesUnsupported(errno))
+        if (SystemCall().fremovexattr(file.Get(), AccessListName) != 0 && errno != ENODATA &&
+            !AttributesUnsupported(errno))
             ThrowLastError(file.Path());
         mode_t mode = originalStatus.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
         if (!groupKept)  // the others get no more than the original's group had, the new group nothing
             mode = (mode & ~(S_IRWXG | S_IRWXO)) | (mode & S_IRWXO & ((mode & S_IRWXG) >> 3));
         // A file system without permission bits (FAT) refuses; the file then keeps its narrow creation mode.
-        static_cast<void>(fchmod(file.Get(), mode));
+        static_cast<void>(SystemCall().fchmod(file.Get(), mode));
     }
 
     const std::string names = AttributeNames(original);

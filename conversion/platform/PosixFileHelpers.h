@@ -2,8 +2,9 @@
 #define JAROKONV_POSIX_FILE_HELPERS_H
 
 #include "base/NativeString.h"
+#include "platform/PosixErrorCodes.h"
 #include "platform/SystemCalls.h"
-#include "rules/LeftoverNames.h"
+#include "base/LeftoverNames.h"
 
 #include <cstdint>
 #include <ctime>
@@ -13,9 +14,6 @@
 #include <unistd.h>
 
 // What the POSIX file layer shares with restoring a backup, and with giving a new file its original's access.
-
-// Throws EInOutError with the Windows code of errno (see PosixErrorCodes.h).
-[[noreturn]] void ThrowLastError(const NativeString& path);
 
 // An open descriptor that is closed when it goes out of scope, so a run that stops early leaves nothing open.
 class Descriptor {

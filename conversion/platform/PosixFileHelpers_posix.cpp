@@ -13,8 +13,6 @@
 #include <sys/random.h>
 #include <sys/vfs.h>
 
-void ThrowLastError(const NativeString& path) { throw SystemError(errno, path); }
-
 void Descriptor::Close()
 {
     if (value_ < 0)
@@ -35,7 +33,7 @@ void CheckReadWithinSize(std::uint64_t readSoFar, std::uint64_t size, const Nati
 struct stat StatusOf(const Descriptor& file)
 {
     struct stat status;
-    if (fstat(file.Get(), &status) != 0)
+    if (SystemCall().fstat(file.Get(), &status) != 0)
         ThrowLastError(file.Path());
     return status;
 }
@@ -60,7 +58,7 @@ std::string FreeNameIn(int folder, const std::function<std::string(std::uint64_t
             break;
         const std::string name = nameFor(random);
         struct stat taken;
-        if (fstatat(folder, name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        if (SystemCall().fstatat(folder, name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
             return name;
     }
     return std::string();
@@ -78,33 +76,33 @@ int RemoveNameIfItIs(int folder, const std::string& name, const struct stat& fil
     if (aside.empty())
         return EEXIST;
     // Never over a file, where the file system can refuse; the name is unguessable where it cannot.
-    if (renameat2(folder, name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) != 0 &&
-        (!NoReplaceUnsupported(errno) || renameat(folder, name.c_str(), folder, aside.c_str()) != 0))
+    if (SystemCall().renameat2(folder, name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) != 0 &&
+        (!NoReplaceUnsupported(errno) || SystemCall().renameat(folder, name.c_str(), folder, aside.c_str()) != 0))
         return errno;
     struct stat moved;
-    if (fstatat(folder, aside.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && moved.st_dev == file.st_dev &&
+    if (SystemCall().fstatat(folder, aside.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && moved.st_dev == file.st_dev &&
         moved.st_ino == file.st_ino) {
-        if (unlinkat(folder, aside.c_str(), 0) == 0)
+        if (SystemCall().unlinkat(folder, aside.c_str(), 0) == 0)
             return 0;
         const int error = errno;
-        renameat(folder, aside.c_str(), folder, name.c_str());
+        SystemCall().renameat(folder, aside.c_str(), folder, name.c_str());
         return error;
     }
     // Not the file that was meant: another program's, put under the name since. It goes back.
-    if (linkat(folder, aside.c_str(), folder, name.c_str(), 0) != 0)
+    if (SystemCall().linkat(folder, aside.c_str(), folder, name.c_str(), 0) != 0)
         return EBUSY;
-    unlinkat(folder, aside.c_str(), 0);
+    SystemCall().unlinkat(folder, aside.c_str(), 0);
     return 0;
 }
 
 int RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to, bool* neitherStep)
 {
-    if (renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0)
+    if (SystemCall().renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     if (!NoReplaceUnsupported(errno))
         return errno;
     // link refuses an existing target just as RENAME_NOREPLACE does.
-    if (linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0) {
+    if (SystemCall().linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0) {
         const int error = errno;
         // vfat says EPERM, a FUSE file system without links ENOSYS; a plain rename could replace a file.
         if (neitherStep != nullptr)
@@ -112,7 +110,7 @@ int RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, con
         return error;
     }
     struct stat linked;
-    if (fstatat(toFolder, to.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0)
+    if (SystemCall().fstatat(toFolder, to.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
     // Another program may have saved a file of its own under the old name since the link (an editor saving
     // by rename): only the very file linked loses that name. Either way the file is under the new name.
@@ -133,7 +131,7 @@ bool LeaseOnlyWithTheServers(int descriptor)
     const long smb1 = 0xFF534D42;  // CIFS_MAGIC_NUMBER
     const long smb2 = 0xFE534D42;  // SMB2_MAGIC_NUMBER
     struct statfs system;
-    return fstatfs(descriptor, &system) == 0 &&
+    return SystemCall().fstatfs(descriptor, &system) == 0 &&
            (system.f_type == nfs || system.f_type == smb1 || system.f_type == smb2);
 }
 
@@ -158,15 +156,15 @@ bool LeaseRefusedForAHolder(int descriptor, int error, const NativeString& path)
 // once the lease is held no signal is sent at all (no owner).
 bool TakeLease(int descriptor, int type, const NativeString& path)
 {
-    if (fcntl(descriptor, F_SETSIG, SIGURG) != 0)
+    if (SystemCall().fcntl(descriptor, F_SETSIG, SIGURG) != 0)
         return false;
-    if (fcntl(descriptor, F_SETLEASE, type) != 0) {
+    if (SystemCall().fcntl(descriptor, F_SETLEASE, type) != 0) {
         if (LeaseRefusedForAHolder(descriptor, errno, path))
             throw EInOutError(SharingViolationCode, path);
         return false;
     }
-    if (fcntl(descriptor, F_SETOWN, 0) != 0) {
-        fcntl(descriptor, F_SETLEASE, F_UNLCK);
+    if (SystemCall().fcntl(descriptor, F_SETOWN, 0) != 0) {
+        SystemCall().fcntl(descriptor, F_SETLEASE, F_UNLCK);
         return false;
     }
     return true;

@@ -39,35 +39,58 @@
     X(CloseHandle, BOOL, (HANDLE), FALSE, true)                                                             \
     X(FindClose, BOOL, (HANDLE), FALSE, true)
 #else
-#include <cstdio>
+#include <cstdio>   // renameat2
+#include <cstdlib>  // realpath
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+// A path without a folder descriptor goes through openat and fstatat with AT_FDCWD: open, stat and lstat
+// need no entries of their own. Calls that name no file (getrlimit, getrandom, geteuid) stay direct.
 #define JAROKONV_SYSTEM_CALLS(X)                                                                            \
+    /* open, inspect */                                                                                      \
     X(openat, int, (int, const char*, int, mode_t), -1, false)                                               \
     X(fstat, int, (int, struct stat*), -1, false)                                                            \
     X(fstatat, int, (int, const char*, struct stat*, int), -1, false)                                        \
-    X(statx, int, (int, const char*, int, unsigned, struct statx*), -1, false)                               \
-    X(dup, int, (int), -1, false)                                                                            \
+    X(statx, int, (int, const char*, int, unsigned int, struct statx*), -1, false)                           \
+    X(fstatfs, int, (int, struct statfs*), -1, false)                                                        \
+    X(readlink, ssize_t, (const char*, char*, size_t), -1, false)                                            \
+    X(realpath, char*, (const char*, char*), nullptr, false)                                                 \
+    X(opendir, DIR*, (const char*), nullptr, false)                                                          \
     X(fdopendir, DIR*, (int), nullptr, false)                                                                \
+    X(dup, int, (int), -1, false)                                                                            \
     X(readdir, dirent*, (DIR*), nullptr, false)                                                              \
+    /* read, write */                                                                                        \
     X(read, ssize_t, (int, void*, size_t), -1, false)                                                        \
     X(pread, ssize_t, (int, void*, size_t, off_t), -1, false)                                                \
     X(write, ssize_t, (int, const void*, size_t), -1, false)                                                 \
     X(lseek, off_t, (int, off_t, int), -1, false)                                                            \
+    /* write out, flush */                                                                                   \
+    X(sync_file_range, int, (int, off_t, off_t, unsigned int), -1, false)                                    \
     X(fsync, int, (int), -1, false)                                                                          \
-    X(renameat2, int, (int, const char*, int, const char*, unsigned), -1, false)                             \
+    X(syncfs, int, (int), -1, false)                                                                         \
+    /* names */                                                                                              \
+    X(renameat, int, (int, const char*, int, const char*), -1, false)                                        \
+    X(renameat2, int, (int, const char*, int, const char*, unsigned int), -1, false)                         \
+    X(linkat, int, (int, const char*, int, const char*, int), -1, false)                                     \
     X(unlinkat, int, (int, const char*, int), -1, false)                                                     \
+    /* locks, leases, descriptor flags */                                                                    \
     X(flock, int, (int, int), -1, false)                                                                     \
     X(fcntl, int, (int, int, int), -1, false)                                                                \
+    /* owner, access, attributes */                                                                          \
+    X(fchown, int, (int, uid_t, gid_t), -1, false)                                                           \
     X(fchmod, int, (int, mode_t), -1, false)                                                                 \
-    X(futimens, int, (int, const struct timespec*), -1, false)                                               \
+    X(fgetxattr, ssize_t, (int, const char*, void*, size_t), -1, false)                                      \
+    X(fsetxattr, int, (int, const char*, const void*, size_t, int), -1, false)                               \
+    X(flistxattr, ssize_t, (int, char*, size_t), -1, false)                                                  \
     X(fremovexattr, int, (int, const char*), -1, false)                                                      \
+    X(futimens, int, (int, const struct timespec*), -1, false)                                               \
+    /* release */                                                                                            \
     X(close, int, (int), -1, true)                                                                           \
     X(closedir, int, (DIR*), -1, true)
 #endif

@@ -74,7 +74,7 @@ DWORD RenameByHandle(const Handle& file, const NativeString& fullPath);
 // Returns 0, or the system's error code.
 DWORD MarkForDeletion(const Handle& file);
 
-// A number for a temporary name (see rules/LeftoverNames.h), different for each call. Unguessable matters
+// A number for a temporary name (see base/LeftoverNames.h), different for each call. Unguessable matters
 // less here than on POSIX: a file open with read sharing only can be neither renamed nor removed by
 // another program.
 std::uint64_t TemporaryNameNumber();

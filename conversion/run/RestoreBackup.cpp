@@ -14,7 +14,7 @@
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
 #include "platform/HeldFile.h"
-#include "rules/LeftoverNames.h"
+#include "base/LeftoverNames.h"
 
 #include <cstdio>
 #include <exception>
@@ -57,7 +57,7 @@ private:
 // name whatever this meets.
 void FlushRestored(const HeldFile& restored, const HeldFolder& folder, const NativeString& reportPath)
 {
-    NameStep flushed = restored.Flush(reportPath);
+    NameStep flushed = restored.Flush();
     if (flushed.Succeeded())
         flushed = folder.Flush();
     if (!flushed.Succeeded()) {

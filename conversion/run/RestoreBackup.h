@@ -25,7 +25,7 @@ using RestoreComparison =
 ComparisonResult RestoreBackup(const NativeString& reportPath, const NativeString& backupPath,
                                const RestoreComparison& compare);
 
-// Removes the file at `leftoverPath`, a file a stopped run left (see rules/LeftoverNames.h), when
+// Removes the file at `leftoverPath`, a file a stopped run left (see base/LeftoverNames.h), when
 // `holdsNothingElse` finds every byte of it elsewhere, reading it through the source that `fromStart` gives
 // (at the file's start, each time it is called); returns whether
 // it removed it. It must be a regular file, reached without following a link at its name, that no other

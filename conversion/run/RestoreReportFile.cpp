@@ -6,7 +6,7 @@
 #include "rules/RecordRules.h"
 #include "run/VerifyReportFile.h"
 #include "base/PathSeparators.h"
-#include "rules/LeftoverNames.h"
+#include "base/LeftoverNames.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The names a run gives its own short-lived files in a report's folder: each tells whose it is, and only
 // such a name is taken for one.
-#include "rules/LeftoverNames.h"
+#include "base/LeftoverNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "rules/LeftoverNames.h"
+#include "base/LeftoverNames.h"
 
 namespace {
 
