@@ -113,7 +113,7 @@ std::optional<EInOutError> RemoveConversionAtBackupName(const HeldFolder& folder
                             conversion.Unchanged(false) && original.Unchanged(false);
     if (!asCompared)
         return OtherProgramActed(reportPath);
-    if (const NameStep removed = conversion.Remove(backupName); !removed.Succeeded())
+    if (const NameStep removed = conversion.RemoveOnlyAsThisFile(backupName); !removed.Succeeded())
         return removed.Failure(reportPath);
     ProveRemoval(folder, conversion, original, originalPath);
     return std::nullopt;
