@@ -51,10 +51,10 @@ std::size_t OpenFilesAllowed() { return SIZE_MAX; }
 
 bool NameIsTaken(const NativeString& path)
 {
-    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+    if (SystemCall().GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
         return true;
-    const DWORD error = GetLastError();
-    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+    const int error = LastError(path).Code();
+    return error != FileNotFoundCode && error != PathNotFoundCode;
 }
 
 bool NamesHoldOneFile(const NativeString&, const NativeString&) { return false; }
@@ -65,23 +65,23 @@ std::vector<NativeString> NamesBeside(const NativeString& path, const NativeStri
     const std::size_t separator = LastSeparator(path);
     const NativeString folderPart = separator == NativeString::npos ? NativeString() : path.substr(0, separator + 1);
     WIN32_FIND_DATAW entry;
-    const HANDLE search = FindFirstFileW((folderPart + beginning + L"*").c_str(), &entry);
+    const HANDLE search = SystemCall().FindFirstFileW((folderPart + beginning + L"*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
         return found;
     do {
         found.push_back(entry.cFileName);
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
+    } while (SystemCall().FindNextFileW(search, &entry));
+    SystemCall().FindClose(search);
     return found;
 }
 
 bool NameIsSymbolicLink(const NativeString& path)
 {
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(path.c_str(), &found);
+    const HANDLE search = SystemCall().FindFirstFileW(path.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return false;
-    FindClose(search);
+    SystemCall().FindClose(search);
     // Other reparse points (a cloud file's placeholder, a deduplicated file) are files of their own.
     return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && found.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
 }
@@ -124,16 +124,15 @@ std::unique_ptr<Handle> OpenRegularFileForReading(const NativeString& path, DWOR
     RequireRegularFileAt(path);
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
     renameRefusal = 0;
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr);
-    if (file == INVALID_HANDLE_VALUE &&
-        (GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_WRITE_PROTECT)) {
-        renameRefusal = GetLastError();
-        file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr);
+    std::unique_ptr<Handle> opened;
+    try {
+        opened = OpenHandle(path, GENERIC_READ | DELETE, FILE_SHARE_READ, OPEN_EXISTING, flags);
+    } catch (const EInOutError& failure) {
+        if (failure.Code() != AccessDeniedCode && failure.Code() != WriteProtectCode)
+            throw;
+        renameRefusal = static_cast<DWORD>(failure.Code());
+        opened = OpenHandle(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, flags);
     }
-    auto opened = std::make_unique<Handle>(file, path);
-    if (file == INVALID_HANDLE_VALUE)
-        ThrowLastError(path);
     RequireRegularFile(*opened);
     return opened;
 }
@@ -185,7 +184,7 @@ bool InputFile::OwnerCanBeKept() const { return true; }
 std::uint64_t InputFile::Size() const
 {
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(impl_->file->Get(), &size))
+    if (!SystemCall().GetFileSizeEx(impl_->file->Get(), &size))
         ThrowLastError(impl_->file->Path());
     return static_cast<std::uint64_t>(size.QuadPart);
 }
@@ -193,7 +192,7 @@ std::uint64_t InputFile::Size() const
 std::size_t InputFile::Read(char* buffer, std::size_t capacity)
 {
     DWORD count = 0;
-    if (!ReadFile(impl_->file->Get(), buffer, ClampedCount(capacity), &count, nullptr))
+    if (!SystemCall().ReadFile(impl_->file->Get(), buffer, ClampedCount(capacity), &count, nullptr))
         ThrowLastError(impl_->file->Path());
     bytesRead_ += count;
     return count;
@@ -202,7 +201,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t capacity)
 void InputFile::Rewind()
 {
     LARGE_INTEGER start = {};
-    if (!SetFilePointerEx(impl_->file->Get(), start, nullptr, FILE_BEGIN))
+    if (!SystemCall().SetFilePointerEx(impl_->file->Get(), start, nullptr, FILE_BEGIN))
         ThrowLastError(impl_->file->Path());
     bytesRead_ = 0;
 }
@@ -228,6 +227,22 @@ struct OutputFile::Impl {
 
 namespace {
 
+// A new file with the right to delete it where the folder's security gives that right, else without;
+// `deletable` says which.
+std::unique_ptr<Handle> CreateNew(const NativeString& path, bool& deletable)
+{
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+    try {
+        deletable = true;
+        return OpenHandle(path, GENERIC_WRITE | DELETE, FILE_SHARE_READ, CREATE_NEW, flags);
+    } catch (const EInOutError& failure) {
+        if (failure.Code() != AccessDeniedCode)
+            throw;
+    }
+    deletable = false;
+    return OpenHandle(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, flags);
+}
+
 // CREATE_NEW fails with FileExistsCode on any existing name, a link included, and never follows it. A device
 // (NUL, COM1, PRN) opens all the same: it is refused before anything is written to it. The right to delete
 // lets a failed run remove the file through its handle, never by a name another file could take meanwhile;
@@ -236,21 +251,13 @@ std::unique_ptr<Handle> CreateOutput(const NativeString& path, bool& deletable)
 {
     RefuseNameWindowsChanges(path);
     RefuseDeviceName(path);
-    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
-    auto file = std::make_unique<Handle>(
-        CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW, flags, nullptr), path);
-    deletable = file->Get() != INVALID_HANDLE_VALUE;
-    if (!deletable) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_ACCESS_DENIED)
-            throw TellingAFolder(EInOutError(static_cast<int>(error), path), path);
-        try {
-            file = OpenHandle(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, flags);
-        } catch (const EInOutError& failure) {
-            throw TellingAFolder(failure, path);
-        }
+    std::unique_ptr<Handle> file;
+    try {
+        file = CreateNew(path, deletable);
+    } catch (const EInOutError& failure) {
+        throw TellingAFolder(failure, path);
     }
-    const DWORD type = GetFileType(file->Get());
+    const DWORD type = SystemCall().GetFileType(file->Get());
     if (type == FILE_TYPE_UNKNOWN)
         throw EInOutError(UnknownHandleTypeCode, path);  // the handle is closed on the way out
     if (type != FILE_TYPE_DISK)
@@ -276,21 +283,20 @@ OutputFile::OutputFile(const NativeString& path, const InputFile&, NewFileOwner,
         for (unsigned attempt = 0; attempt < 100; ++attempt) {
             const NativeString temporary =
                 folder + LeftoverName(NameAfterLastSeparator(path), TemporaryNameNumber(), LeftoverKind::Written);
-            auto file = std::make_unique<Handle>(CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
-                                                             nullptr, CREATE_NEW,
-                                                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr),
-                                                 path);
-            if (file->Get() != INVALID_HANDLE_VALUE) {
-                impl_->file = std::move(file);
-                impl_->deletable = true;
-                impl_->ownPath = FullPath(path);
-                return;
+            try {
+                impl_->file = OpenHandle(temporary, GENERIC_WRITE | DELETE, FILE_SHARE_READ, CREATE_NEW,
+                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
+            } catch (const EInOutError& failure) {
+                if (failure.Code() == AccessDeniedCode)
+                    break;
+                if (failure.Code() == FileExistsCode || failure.Code() == AlreadyExistsCode)
+                    continue;
+                throw EInOutError(failure.Code(), path);  // told of the report, whose name the user gave
             }
-            const DWORD error = GetLastError();
-            if (error == ERROR_ACCESS_DENIED)
-                break;
-            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-                throw EInOutError(static_cast<int>(error), path);
+            impl_->file->SetPath(path);
+            impl_->deletable = true;
+            impl_->ownPath = FullPath(path);
+            return;
         }
     }
     impl_->file = CreateOutput(path, impl_->deletable);
@@ -302,7 +308,7 @@ void OutputFile::Write(const char* data, std::size_t count)
 {
     while (count > 0) {
         DWORD written = 0;
-        if (!WriteFile(impl_->file->Get(), data, ClampedCount(count), &written, nullptr))
+        if (!SystemCall().WriteFile(impl_->file->Get(), data, ClampedCount(count), &written, nullptr))
             ThrowLastError(impl_->file->Path());
         if (written == 0)
             throw EInOutError(WriteFaultCode, impl_->file->Path());  // would otherwise loop for ever

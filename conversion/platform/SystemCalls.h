@@ -15,13 +15,29 @@
 #include <windows.h>
 
 #define JAROKONV_SYSTEM_CALLS(X)                                                                            \
+    /* open, inspect */                                                                                     \
     X(CreateFileW, HANDLE, (LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE),              \
       INVALID_HANDLE_VALUE, false)                                                                           \
-    X(GetFileInformationByHandle, BOOL, (HANDLE, LPBY_HANDLE_FILE_INFORMATION), FALSE, false)                \
-    X(ReadFile, BOOL, (HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED), FALSE, false)                           \
-    X(SetFilePointerEx, BOOL, (HANDLE, LARGE_INTEGER, PLARGE_INTEGER, DWORD), FALSE, false)                  \
+    X(GetFileType, DWORD, (HANDLE), FILE_TYPE_UNKNOWN, false)                                               \
+    X(GetFileAttributesW, DWORD, (LPCWSTR), INVALID_FILE_ATTRIBUTES, false)                                 \
+    X(GetFileInformationByHandle, BOOL, (HANDLE, LPBY_HANDLE_FILE_INFORMATION), FALSE, false)               \
+    X(GetFileInformationByHandleEx, BOOL, (HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD), FALSE, false) \
+    X(GetFileSizeEx, BOOL, (HANDLE, PLARGE_INTEGER), FALSE, false)                                          \
+    X(GetFinalPathNameByHandleW, DWORD, (HANDLE, LPWSTR, DWORD, DWORD), 0, false)                           \
+    X(GetFullPathNameW, DWORD, (LPCWSTR, DWORD, LPWSTR, LPWSTR*), 0, false)                                 \
+    /* read, write */                                                                                       \
+    X(ReadFile, BOOL, (HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED), FALSE, false)                         \
+    X(WriteFile, BOOL, (HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED), FALSE, false)                       \
+    X(SetFilePointerEx, BOOL, (HANDLE, LARGE_INTEGER, PLARGE_INTEGER, DWORD), FALSE, false)                 \
+    /* flush */                                                                                             \
     X(FlushFileBuffers, BOOL, (HANDLE), FALSE, false)                                                        \
-    X(CloseHandle, BOOL, (HANDLE), FALSE, true)
+    /* names: list, rename and delete (through the handle) */                                               \
+    X(FindFirstFileW, HANDLE, (LPCWSTR, LPWIN32_FIND_DATAW), INVALID_HANDLE_VALUE, false)                   \
+    X(FindNextFileW, BOOL, (HANDLE, LPWIN32_FIND_DATAW), FALSE, false)                                      \
+    X(SetFileInformationByHandle, BOOL, (HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD), FALSE, false)   \
+    /* release */                                                                                           \
+    X(CloseHandle, BOOL, (HANDLE), FALSE, true)                                                             \
+    X(FindClose, BOOL, (HANDLE), FALSE, true)
 #else
 #include <cstdio>   // renameat2
 #include <cstdlib>  // realpath

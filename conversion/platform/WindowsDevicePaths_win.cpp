@@ -2,6 +2,9 @@
 // some device, so those forms are listed and the rest is refused.
 #include "platform/WindowsDevicePaths.h"
 
+#include "base/InOutError.h"
+#include "platform/WindowsFileHelpers.h"
+
 #include <windows.h>
 
 #include <cwctype>
@@ -80,15 +83,11 @@ NativeString AsTheSystemTakesIt(const NativeString& path)
 {
     if (path.compare(0, 4, L"\\\\?\\") == 0 || path.compare(0, 4, L"\\??\\") == 0)
         return path;
-    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0)
+    try {
+        return FullPath(path);
+    } catch (const EInOutError&) {
         return path;  // no full path: CreateFileW fails on it as well
-    NativeString full(needed, L'\0');
-    const DWORD length = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
-    if (length == 0 || length >= needed)
-        return path;
-    full.resize(length);
-    return full;
+    }
 }
 
 }  // namespace

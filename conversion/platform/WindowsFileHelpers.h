@@ -11,18 +11,18 @@
 
 // What the Windows file layer shares with restoring a backup.
 
-// Throws EInOutError with the calling thread's last error code.
+// The one place where a failed system call becomes the run's failure: EInOutError with the code the call
+// left as the calling thread's last error, on `path`.
+EInOutError LastError(const NativeString& path);
+
+// Throws LastError(path).
 [[noreturn]] void ThrowLastError(const NativeString& path);
 
 // A handle that is closed when it goes out of scope, so a run that stops early leaves nothing open.
 class Handle {
 public:
     Handle(HANDLE value, const NativeString& path) : value_(value), path_(path) {}
-    ~Handle()
-    {
-        if (value_ != INVALID_HANDLE_VALUE)
-            CloseHandle(value_);
-    }
+    ~Handle();
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
 

@@ -1,10 +1,19 @@
 #include "platform/WindowsFileHelpers.h"
 
 #include "base/InOutError.h"
+#include "platform/SystemCalls.h"
 
 #include <cstring>
 
-void ThrowLastError(const NativeString& path) { throw EInOutError(static_cast<int>(GetLastError()), path); }
+EInOutError LastError(const NativeString& path) { return EInOutError(static_cast<int>(GetLastError()), path); }
+
+void ThrowLastError(const NativeString& path) { throw LastError(path); }
+
+Handle::~Handle()
+{
+    if (value_ != INVALID_HANDLE_VALUE)
+        SystemCall().CloseHandle(value_);
+}
 
 void Handle::Close()
 {
@@ -12,14 +21,14 @@ void Handle::Close()
         throw EInOutError(FileNotOpenCode, path_);
     const HANDLE closing = value_;
     value_ = INVALID_HANDLE_VALUE;
-    if (!CloseHandle(closing))
+    if (!SystemCall().CloseHandle(closing))
         ThrowLastError(path_);
 }
 
 std::unique_ptr<Handle> OpenHandle(const NativeString& path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
 {
-    auto opened =
-        std::make_unique<Handle>(CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr), path);
+    auto opened = std::make_unique<Handle>(
+        SystemCall().CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr), path);
     if (opened->Get() == INVALID_HANDLE_VALUE)
         ThrowLastError(path);
     return opened;
@@ -35,7 +44,7 @@ void RefuseAsNotARegularFile(const NativeString& path) { throw EInOutError(Acces
 
 EInOutError TellingAFolder(EInOutError failure, const NativeString& path)
 {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const DWORD attributes = SystemCall().GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         failure.WithCause(EInOutError::Cause::IsFolder);
     return failure;
@@ -43,10 +52,10 @@ EInOutError TellingAFolder(EInOutError failure, const NativeString& path)
 
 BY_HANDLE_FILE_INFORMATION RequireRegularFile(const Handle& file)
 {
-    if (GetFileType(file.Get()) != FILE_TYPE_DISK)
+    if (SystemCall().GetFileType(file.Get()) != FILE_TYPE_DISK)
         RefuseAsNotARegularFile(file.Path());
     BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(file.Get(), &information))
+    if (!SystemCall().GetFileInformationByHandle(file.Get(), &information))
         ThrowLastError(file.Path());
     if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         throw EInOutError(AccessDeniedCode, file.Path()).WithCause(EInOutError::Cause::IsFolder);
@@ -61,15 +70,19 @@ DWORD ClampedCount(std::size_t count)
 
 NativeString FullPath(const NativeString& path)
 {
-    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0)
-        ThrowLastError(path);
-    std::wstring full(needed, L'\0');
-    const DWORD length = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
-    if (length == 0 || length >= needed)
-        ThrowLastError(path);
-    full.resize(length);
-    return full;
+    std::wstring full;
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(full.size());
+        const DWORD length = SystemCall().GetFullPathNameW(path.c_str(), size, size ? &full[0] : nullptr, nullptr);
+        if (length == 0)
+            ThrowLastError(path);
+        if (length < size) {
+            full.resize(length);
+            return full;
+        }
+        // The room it needs: asked first, and again when the current folder took a longer name in between.
+        full.resize(length);
+    }
 }
 
 // FILE_RENAME_INFO followed by the new name: the structure's size and the name's offset differ between
@@ -90,8 +103,8 @@ DWORD RenameByHandle(const Handle& file, const NativeString& fullPath)
     info->RootDirectory = nullptr;
     info->FileNameLength = static_cast<DWORD>(nameBytes);
     std::memcpy(info->FileName, fullPath.c_str(), nameBytes);
-    if (!SetFileInformationByHandle(file.Get(), FileRenameInfo, info.get(), size))
-        return GetLastError();
+    if (!SystemCall().SetFileInformationByHandle(file.Get(), FileRenameInfo, info.get(), size))
+        return static_cast<DWORD>(LastError(file.Path()).Code());
     return 0;
 }
 
@@ -99,8 +112,8 @@ DWORD MarkForDeletion(const Handle& file)
 {
     FILE_DISPOSITION_INFO info = {};
     info.DeleteFile = TRUE;
-    if (!SetFileInformationByHandle(file.Get(), FileDispositionInfo, &info, sizeof info))
-        return GetLastError();
+    if (!SystemCall().SetFileInformationByHandle(file.Get(), FileDispositionInfo, &info, sizeof info))
+        return static_cast<DWORD>(LastError(file.Path()).Code());
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/WindowsFileLocation.h"
 
 #include "base/PathSeparators.h"
+#include "platform/SystemCalls.h"
 #include "platform/WindowsFileHelpers.h"
 
 #include <memory>
@@ -18,10 +19,11 @@ NativeString PathOnVolume(HANDLE file, const NativeString& givenPath)
     std::vector<char> buffer(sizeof(FILE_NAME_INFO) + 2048 * sizeof(wchar_t));
     for (;;) {
         auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
-        if (GetFileInformationByHandleEx(file, FileNameInfo, info, static_cast<DWORD>(buffer.size())))
+        if (SystemCall().GetFileInformationByHandleEx(file, FileNameInfo, info, static_cast<DWORD>(buffer.size())))
             return NativeString(info->FileName, info->FileNameLength / sizeof(wchar_t));
-        if (GetLastError() != ERROR_MORE_DATA || buffer.size() > (1u << 20))
-            ThrowLastError(givenPath);
+        const EInOutError failure = LastError(givenPath);
+        if (failure.Code() != ERROR_MORE_DATA || buffer.size() > (1u << 20))
+            throw failure;
         buffer.resize(buffer.size() * 2);
     }
 }
@@ -29,7 +31,7 @@ NativeString PathOnVolume(HANDLE file, const NativeString& givenPath)
 DWORD VolumeOf(HANDLE file, const NativeString& givenPath)
 {
     BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(file, &information))
+    if (!SystemCall().GetFileInformationByHandle(file, &information))
         ThrowLastError(givenPath);
     return information.dwVolumeSerialNumber;
 }
@@ -47,8 +49,8 @@ NativeString FullPathOfHandle(HANDLE file, const NativeString& givenPath)
 {
     std::wstring path(MAX_PATH + 8, L'\0');
     for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(file, &path[0], static_cast<DWORD>(path.size()),
-                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        const DWORD length = SystemCall().GetFinalPathNameByHandleW(file, &path[0], static_cast<DWORD>(path.size()),
+                                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (length == 0)
             ThrowLastError(givenPath);
         if (length < path.size()) {
@@ -82,10 +84,10 @@ bool InFolderOfName(HANDLE file, const NativeString& folderOfFile, const NativeS
 std::optional<NativeString> FoundEntryName(const NativeString& path)
 {
     WIN32_FIND_DATAW entry;
-    const HANDLE search = FindFirstFileW(path.c_str(), &entry);
+    const HANDLE search = SystemCall().FindFirstFileW(path.c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
         return std::nullopt;
-    FindClose(search);
+    SystemCall().FindClose(search);
     const NativeString name = NameAfterLastSeparator(path);
     const auto sameIgnoringCase = [&name](const wchar_t* other) {
         return CompareStringOrdinal(name.c_str(), static_cast<int>(name.size()), other, -1, TRUE) == CSTR_EQUAL;
