@@ -297,10 +297,11 @@ TEST(RunFileTasks, AConversionWaitsForTheGroupsFlushAtMostASecond)
         const std::string err = testing::internal::GetCapturedStderr();
 
         EXPECT_EQ(status, 0) << err;
-        if (c.flushedBeforeTheThird)
+        if (c.flushedBeforeTheThird) {
             EXPECT_EQ(waitingAtTheThird, 0u) << "the conversion still waited for its flush after a second";
-        else if (sinceConverted < std::chrono::seconds(1))  // a machine that slow flushes it, rightly
+        } else if (sinceConverted < std::chrono::seconds(1)) {  // a machine that slow flushes it, rightly
             EXPECT_EQ(waitingAtTheThird, 1u) << "the conversion was flushed alone, not with the files after it";
+        }
         EXPECT_EQ(flushes.Size(), 0u) << "the batch ended with a conversion unflushed";
         EXPECT_TRUE(ReadBytes(folder.File(NATIVE_TEXT("R_OLD.AMB"))) == report);
     }

@@ -201,8 +201,9 @@ TEST(AfterReportExtensionStart, WhatFollowsDotAmAfterTheNamesLastDot)
     for (const auto& c : cases) {
         const std::optional<std::wstring> after = AfterReportExtensionStart(std::wstring(c.path));
         ASSERT_EQ(after.has_value(), c.after != nullptr) << testing::PrintToString(std::wstring(c.path));
-        if (after)
+        if (after) {
             EXPECT_EQ(*after, c.after);
+        }
     }
     // The narrow form separates at "/" alone, and leaves a character's bytes whole.
     EXPECT_EQ(AfterReportExtensionStart(std::string("a\\b.AMB")), std::optional<std::string>("B"));
