@@ -4,7 +4,7 @@
 #include "Messages.h"
 #include "PrintableName.h"
 #include "base/ErrorCodes.h"
-#include "run/UserMessages.h"
+#include "run/FailureMessages.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "PrintableName.h"
 #include "base/ErrorCodes.h"
 #include "base/InOutError.h"
-#include "run/UserMessages.h"
+#include "run/FailureMessages.h"
 
 #include <string>
 

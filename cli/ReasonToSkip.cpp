@@ -5,7 +5,6 @@
 #include "NativeCharacters.h"
 #include "StoppedRuns.h"
 #include "base/InOutError.h"
-#include "base/PathSeparators.h"
 #include "platform/FileLayer.h"
 #include "rules/RecordRules.h"
 #include "run/ReportSummary.h"
@@ -17,23 +16,17 @@ class NoProgress final : public ProgressSink {
 public:
     void SetMaximum(int) override {}
     void SetPosition(int) override {}
-    void ProcessPendingEvents() override { ThrowIfInterrupted(); }
+    void YieldAfterLine() override { ThrowIfInterrupted(); }
     void StopIfAsked() override { ThrowIfInterrupted(); }
 };
-
-bool IsLetter(NativeChar c, char upper) { return c == NativeChar(upper) || c == NativeChar(upper - 'A' + 'a'); }
 
 }  // namespace
 
 bool HasReportName(const NativeString& path)
 {
-    const NativeString name = NameAfterLastSeparator(path);
-    const std::size_t dot = name.rfind(NATIVE_TEXT('.'));
-    if (dot == NativeString::npos || name.size() < dot + 4 || !IsLetter(name[dot + 1], 'A') ||
-        !IsLetter(name[dot + 2], 'M'))
-        return false;
+    const std::optional<NativeString> last = AfterReportExtensionStart(path);
     unsigned code = 0;
-    return CharacterAt(name, dot + 3, code) == name.size() - (dot + 3);
+    return last && !last->empty() && CharacterAt(*last, 0, code) == last->size();
 }
 
 std::optional<SkipReason> ReasonToSkipByName(const NativeString& reportPath, bool followLinks)

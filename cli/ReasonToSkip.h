@@ -17,7 +17,8 @@ enum class SkipReason {
                        // blanks twice
 };
 
-// Whether the name (after its last separator) ends in ".AM" and one more character, in any letter case.
+// Whether the name (after its last separator) ends in ".AM" and one more character, in any letter case (see
+// ReportExtensionStart).
 bool HasReportName(const NativeString& path);
 
 // The reason to skip a file that its name gives, or nothing; looked at before the file is opened, so a

@@ -31,7 +31,7 @@ std::size_t FittingBarLine(std::size_t columns, std::size_t labelWidth, std::siz
 
 }  // namespace
 
-void TerminalProgress::ProcessPendingEvents() { ThrowIfInterrupted(); }
+void TerminalProgress::YieldAfterLine() { ThrowIfInterrupted(); }
 
 void TerminalProgress::StopIfAsked() { ThrowIfInterrupted(); }
 
