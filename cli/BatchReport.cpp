@@ -3,57 +3,41 @@
 #include "Interruption.h"
 #include "Messages.h"
 #include "PrintableName.h"
+#include "StoppedRunText.h"
 #include "base/ErrorCodes.h"
 #include "run/UserMessages.h"
 
+#include <iterator>
+
 namespace {
 
-bool IsFailure(Outcome outcome)
-{
-    return outcome == Outcome::Failed || outcome == Outcome::Differs || outcome == Outcome::Incomplete ||
-           outcome == Outcome::NotConverted || outcome == Outcome::NotRestored;
-}
-
-// The summary's count for each outcome, in the order the summary lists them.
-struct OutcomeCount {
+// Each outcome once, in the order the summary counts them: its --json name, its count's words, and whether
+// it makes the exit status 1.
+struct OutcomeRow {
     Outcome outcome;
+    const char* key;
     MessageId count;
+    bool isFailure;
 };
-const OutcomeCount SummaryCounts[] = {
-    {Outcome::Converted, MessageId::CountConverted},   {Outcome::Described, MessageId::CountDescribed},
-    {Outcome::Matches, MessageId::CountMatches},       {Outcome::Restored, MessageId::CountRestored},
-    {Outcome::Skipped, MessageId::CountSkipped},       {Outcome::Differs, MessageId::CountDiffers},
-    {Outcome::Incomplete, MessageId::CountIncomplete}, {Outcome::NotConverted, MessageId::CountNotConverted},
-    {Outcome::NotRestored, MessageId::CountNotRestored},
-    {Outcome::Failed, MessageId::CountFailed},
+const OutcomeRow OutcomeRows[] = {
+    {Outcome::Converted, "converted", MessageId::CountConverted, false},
+    {Outcome::Described, "described", MessageId::CountDescribed, false},
+    {Outcome::Matches, "matches", MessageId::CountMatches, false},
+    {Outcome::Restored, "restored", MessageId::CountRestored, false},
+    {Outcome::Skipped, "skipped", MessageId::CountSkipped, false},
+    {Outcome::Differs, "differs", MessageId::CountDiffers, true},
+    {Outcome::Incomplete, "incomplete", MessageId::CountIncomplete, true},
+    {Outcome::NotConverted, "not-converted", MessageId::CountNotConverted, true},
+    {Outcome::NotRestored, "not-restored", MessageId::CountNotRestored, true},
+    {Outcome::Failed, "failed", MessageId::CountFailed, true},
 };
 
-// The name --json gives an outcome ("converted", "not-restored", ...).
-const char* OutcomeKey(Outcome outcome)
+const OutcomeRow& RowOf(Outcome outcome)
 {
-    switch (outcome) {
-    case Outcome::Converted:
-        return "converted";
-    case Outcome::Skipped:
-        return "skipped";
-    case Outcome::Failed:
-        return "failed";
-    case Outcome::Described:
-        return "described";
-    case Outcome::Matches:
-        return "matches";
-    case Outcome::Differs:
-        return "differs";
-    case Outcome::Incomplete:
-        return "incomplete";
-    case Outcome::NotConverted:
-        return "not-converted";
-    case Outcome::Restored:
-        return "restored";
-    case Outcome::NotRestored:
-        return "not-restored";
-    }
-    return "failed";
+    const OutcomeRow* row = std::begin(OutcomeRows);
+    while (row + 1 != std::end(OutcomeRows) && row->outcome != outcome)
+        ++row;
+    return *row;  // the last row, Failed, for an outcome without a row of its own
 }
 
 }  // namespace
@@ -74,8 +58,8 @@ void BatchReport::WriteJson(const FileTask* task, const char* outcome, const Jso
 void BatchReport::Ended(const FileTask& task, const TaskOutcome& outcome)
 {
     ++files_;
-    ++counts_[static_cast<std::size_t>(outcome.outcome)];
-    const bool failed = IsFailure(outcome.outcome);
+    ++counts_[outcome.outcome];
+    const bool failed = RowOf(outcome.outcome).isFailure;
     anyFailed_ = anyFailed_ || failed;
     if (style_.kind == OutputStyle::Kind::Json) {
         JsonObject fields;
@@ -84,7 +68,7 @@ void BatchReport::Ended(const FileTask& task, const TaskOutcome& outcome)
         for (const TaskNote& note : outcome.notes)
             message += (message.empty() ? NativeString() : NATIVE_TEXT("; ")) + note.text;
         fields.AddText("message", message).AddAll(outcome.fields);
-        WriteJson(&task, OutcomeKey(outcome.outcome), fields);
+        WriteJson(&task, RowOf(outcome.outcome).key, fields);
         return;
     }
     for (const TaskNote& note : outcome.notes) {
@@ -100,7 +84,7 @@ void BatchReport::Ended(const FileTask& task, const TaskOutcome& outcome)
 void BatchReport::Failed(const FileTask& task, const FileFailure& failure)
 {
     ++files_;
-    ++counts_[static_cast<std::size_t>(Outcome::Failed)];
+    ++counts_[Outcome::Failed];
     anyFailed_ = true;
     if (style_.kind == OutputStyle::Kind::Json) {
         JsonObject fields;
@@ -121,7 +105,7 @@ void BatchReport::Failed(const FileTask& task, const FileFailure& failure)
             if (!stopped.leftoverPath.empty())
                 fields.AddText("leftover", PrintableName(stopped.leftoverPath));
         }
-        WriteJson(&task, OutcomeKey(Outcome::Failed), fields);
+        WriteJson(&task, RowOf(Outcome::Failed).key, fields);
         return;
     }
     WriteText(StandardStream::Error, FailureLine(task.name, failure) + LineBreak);
@@ -178,10 +162,10 @@ void BatchReport::WriteJsonCounts(int exitStatus)
 {
     JsonObject fields;
     fields.AddNumber("code", 0).AddNumber("files", files_);
-    for (const OutcomeCount& entry : SummaryCounts) {
-        const std::size_t count = counts_[static_cast<std::size_t>(entry.outcome)];
-        if (count > 0)
-            fields.AddNumber(OutcomeKey(entry.outcome), count);
+    for (const OutcomeRow& row : OutcomeRows) {
+        const auto count = counts_.find(row.outcome);
+        if (count != counts_.end())
+            fields.AddNumber(row.key, count->second);
     }
     if (interruptedFiles_ > 0)
         fields.AddNumber("interrupted", interruptedFiles_);
@@ -195,10 +179,11 @@ int BatchReport::Finish()
         files_ > 1 && (style_.kind == OutputStyle::Kind::Lines || (Quiet() && (anyFailed_ || leftForTheUser_)));
     if (showCounts) {
         NativeString summary;
-        for (const OutcomeCount& entry : SummaryCounts) {
-            const std::size_t count = counts_[static_cast<std::size_t>(entry.outcome)];
-            if (count > 0)
-                summary += (summary.empty() ? NativeString() : NATIVE_TEXT(", ")) + CountedText(entry.count, count);
+        for (const OutcomeRow& row : OutcomeRows) {
+            const auto count = counts_.find(row.outcome);
+            if (count != counts_.end())
+                summary +=
+                    (summary.empty() ? NativeString() : NATIVE_TEXT(", ")) + CountedText(row.count, count->second);
         }
         WriteText(StandardStream::Error, NATIVE_TEXT("amconv: ") + summary + LineBreak);
     }

@@ -1,7 +1,9 @@
 #include "FailureText.h"
 
 #include "Messages.h"
+#include "PairStates.h"
 #include "PrintableName.h"
+#include "StoppedRunText.h"
 #include "base/ErrorCodes.h"
 #include "base/InOutError.h"
 #include "run/UserMessages.h"
@@ -62,16 +64,6 @@ std::optional<MessageId> HintFor(EInOutError::Cause cause, int code)
     }
 }
 
-NativeString Number(int number) { return FromUtf8(std::to_string(number)); }
-
-// A state found before anything changed gets the code the window meets in the same folder, so that a script
-// selecting failures by their code finds it: the backup's name is taken beside an incomplete conversion, the
-// report is missing beside a lone backup.
-int CodeFor(StoppedRun::Kind kind)
-{
-    return kind == StoppedRun::Kind::Incomplete ? AlreadyExistsCode : FileNotFoundCode;
-}
-
 }  // namespace
 
 NativeString WhereTheOriginalIs(const FileFailure& failure)
@@ -92,7 +84,7 @@ NativeString WhereTheOriginalIs(const FileFailure& failure)
         return Text(MessageId::OriginalKeptIncompleteLeft,
                     {{"file", kept}, {"incomplete", PrintableName(failure.incompleteLeftAs)}});
     if (failure.undoFailureCode != 0)
-        return Text(MessageId::OriginalKeptUndoFailed, {{"file", kept}, {"code", Number(failure.undoFailureCode)}});
+        return Text(MessageId::OriginalKeptUndoFailed, {{"file", kept}, {"code", NumberText(failure.undoFailureCode)}});
     const NativeString where = Text(MessageId::OriginalKeptAs, {{"file", kept}});
     return failure.originalForOwnerAlone ? where + NATIVE_TEXT(" ") + Text(MessageId::OriginalForOwnerAlone) : where;
 }
@@ -122,9 +114,11 @@ std::optional<FileFailure> FailureOf(const std::function<void()>& work)
         FileFailure failure;
         failure.message = StoppedRunText(error.State());
         failure.stoppedRun = error.State();
-        failure.code = CodeFor(error.State().kind);
+        failure.code = StoppedRunCode(error.State().kind);
         failure.saysWhatToDo = true;
         return failure;
+    } catch (const EarlierBackupError& error) {
+        return FailureOf([&] { throw EarlierBackupFailure(error.ReportPath()); });
     } catch (const FoundFailure& error) {
         FileFailure failure;
         failure.message = FromUtf8(error.what());

@@ -1,7 +1,8 @@
 #ifndef JAROKONV_FAILURE_TEXT_H
 #define JAROKONV_FAILURE_TEXT_H
 
-#include "StoppedRuns.h"
+#include "FoundFailure.h"
+#include "run/StoppedRuns.h"
 #include "base/InOutError.h"
 #include "base/NativeString.h"
 
@@ -26,22 +27,6 @@ struct FileFailure {
     const char* state = nullptr;  // a FoundFailure's state, as --json names it
 };
 
-// A failure amconv finds itself, before a file operation fails: what() is its text in the language in use,
-// which says what to do; Code() is the code the system gives the same case (for --json), and StateKey() the
-// name --json gives the state ("backup_state"), or nullptr.
-class FoundFailure : public std::runtime_error {
-public:
-    FoundFailure(const NativeString& text, int code, const char* stateKey = nullptr)
-        : std::runtime_error(ToUtf8(text)), code_(code), stateKey_(stateKey)
-    {
-    }
-    int Code() const { return code_; }
-    const char* StateKey() const { return stateKey_; }
-
-private:
-    int code_;
-    const char* stateKey_;
-};
 
 // Runs the work for one file and returns its failure, or nothing when it succeeded. Every kind of failure
 // is caught: one file that fails, even for want of memory, must not end the batch.

@@ -1,0 +1,24 @@
+#include "run/Folder.h"
+
+#include "platform/FileLayer.h"
+
+namespace Folder {
+
+bool NameIsTaken(const NativeString& path) { return ::NameIsTaken(path); }
+
+bool NameIsSymbolicLink(const NativeString& path) { return ::NameIsSymbolicLink(path); }
+
+std::vector<NativeString> LeftoverNamesBeside(const NativeString& path) { return ::LeftoverNamesBeside(path); }
+
+NativeString WithEntryName(const NativeString& path) { return ::WithEntryName(path); }
+
+NativeString WhereNameLeads(const NativeString& path, bool followLink)
+{
+    if (!::NameIsTaken(path))
+        return path;
+    const InputFile file(path, followLink ? LinkAtName::Follow : LinkAtName::Refuse);
+    const FileLocation location = file.Location();
+    return location.reachedThroughLink ? location.fullPath : path;
+}
+
+}  // namespace Folder
