@@ -4,10 +4,9 @@
 #include "Messages.h"
 #include "PrintableName.h"
 #include "StoppedRunText.h"
+#include "RowTable.h"
 #include "base/ErrorCodes.h"
-#include "run/UserMessages.h"
 
-#include <iterator>
 
 namespace {
 
@@ -32,13 +31,7 @@ const OutcomeRow OutcomeRows[] = {
     {Outcome::Failed, "failed", MessageId::CountFailed, true},
 };
 
-const OutcomeRow& RowOf(Outcome outcome)
-{
-    const OutcomeRow* row = std::begin(OutcomeRows);
-    while (row + 1 != std::end(OutcomeRows) && row->outcome != outcome)
-        ++row;
-    return *row;  // the last row, Failed, for an outcome without a row of its own
-}
+const OutcomeRow& RowOf(Outcome outcome) { return RowWith(OutcomeRows, &OutcomeRow::outcome, outcome); }
 
 }  // namespace
 
@@ -87,44 +80,11 @@ void BatchReport::Failed(const FileTask& task, const FileFailure& failure)
     ++counts_[Outcome::Failed];
     anyFailed_ = true;
     if (style_.kind == OutputStyle::Kind::Json) {
-        JsonObject fields;
-        fields.AddNumber("code", static_cast<unsigned long long>(failure.code))
-            .AddText("message", PrintableName(WithClosingPeriod(failure.message)));
-        const NativeString hint = FailureHint(failure);
-        if (!hint.empty())
-            fields.AddText("hint", hint);
-        AddWhereTheOriginalIs(failure, fields);
-        if (failure.state != nullptr)
-            fields.AddText("backup_state", FromUtf8(failure.state));
-        if (failure.stoppedRun) {
-            const StoppedRun& stopped = *failure.stoppedRun;
-            fields.AddText("stopped_run", FromUtf8(StoppedRunKey(stopped.kind)))
-                .AddText("restore", PrintableName(stopped.reportPath));
-            if (stopped.kind == StoppedRun::Kind::Incomplete)
-                fields.AddNumber("ends_at", stopped.endsAt).AddNumber("conversion_size", stopped.conversionSize);
-            if (!stopped.leftoverPath.empty())
-                fields.AddText("leftover", PrintableName(stopped.leftoverPath));
-        }
+        const JsonObject fields = FailureFields(failure);
         WriteJson(&task, RowOf(Outcome::Failed).key, fields);
         return;
     }
     WriteText(StandardStream::Error, FailureLine(task.name, failure) + LineBreak);
-}
-
-void BatchReport::AddWhereTheOriginalIs(const FileFailure& failure, JsonObject& fields) const
-{
-    if (!failure.originalBackAs.empty())
-        fields.AddText("original_back_as", PrintableName(failure.originalBackAs));
-    if (!failure.originalKeptAs.empty())
-        fields.AddText("original_kept_as", PrintableName(failure.originalKeptAs));
-    if (failure.undoFailureCode != 0)
-        fields.AddNumber("undo_failure_code", static_cast<unsigned long long>(failure.undoFailureCode));
-    if (!failure.incompleteLeftAs.empty())
-        fields.AddText("incomplete_left_as", PrintableName(failure.incompleteLeftAs));
-    if (!failure.convertedLeftAs.empty())
-        fields.AddText("converted_left_as", PrintableName(failure.convertedLeftAs));
-    if (failure.originalForOwnerAlone)
-        fields.AddFlag("original_for_owner_alone", true);
 }
 
 int BatchReport::Interrupted(const FileTask* task, const FileFailure* failure)
@@ -141,7 +101,7 @@ int BatchReport::Interrupted(const FileTask* task, const FileFailure* failure)
             .AddText("interrupted_by", InterruptionName())
             .AddNumber("exit_status", static_cast<unsigned long long>(InterruptionStatus()));
         if (failure != nullptr)
-            AddWhereTheOriginalIs(*failure, fields);
+            fields.AddAll(WhereTheOriginalIsFields(failure->original));
         WriteJson(task, "interrupted", fields);
         WriteJsonCounts(InterruptionStatus());
         return InterruptionStatus();
@@ -150,7 +110,7 @@ int BatchReport::Interrupted(const FileTask* task, const FileFailure* failure)
     if (task != nullptr)
         line += PrintableName(task->name) + NATIVE_TEXT(": ");
     line += interruption;
-    const NativeString where = failure != nullptr ? WhereTheOriginalIs(*failure) : NativeString();
+    const NativeString where = failure != nullptr ? WhereTheOriginalIs(failure->original) : NativeString();
     if (!where.empty())
         line += NATIVE_TEXT(" ") + where;
     WriteText(StandardStream::Error, line + LineBreak);

@@ -32,7 +32,6 @@ public:
 private:
     void WriteJson(const FileTask* task, const char* outcome, const JsonObject& fields);
     void WriteJsonCounts(int exitStatus);
-    void AddWhereTheOriginalIs(const FileFailure& failure, JsonObject& fields) const;
     bool Quiet() const { return style_.kind == OutputStyle::Kind::Quiet; }
 
     OutputStyle style_;

@@ -189,7 +189,9 @@ ReadCommandLine ReadArguments(const std::vector<NativeString>& arguments)
     if (command.names.empty())
         read.problem = [] { return Text(MessageId::NoFileGiven); };
     else if (command.action == Action::ConvertIntoNew && command.names.size() % 2 != 0)
-        read.problem = [name = command.names.back()] { return Text(MessageId::UnpairedName, {{"name", PrintableName(name)}}); };
+        read.problem = [name = command.names.back()] {
+            return Text(MessageId::UnpairedName, {{"name", PrintableName(name)}});
+        };
     return read;
 }
 

@@ -1,8 +1,8 @@
 #include "ReasonToSkip.h"
 
 #include "Messages.h"
+#include "RowTable.h"
 
-#include <iterator>
 
 namespace {
 
@@ -21,13 +21,7 @@ const SkipReasonRow SkipReasonRows[] = {
     {SkipReason::LooksConverted, MessageId::SkippedLooksConverted, "looks-converted", false},
 };
 
-const SkipReasonRow& RowOf(SkipReason reason)
-{
-    const SkipReasonRow* row = std::begin(SkipReasonRows);
-    while (row + 1 != std::end(SkipReasonRows) && row->reason != reason)
-        ++row;
-    return *row;
-}
+const SkipReasonRow& RowOf(SkipReason reason) { return RowWith(SkipReasonRows, &SkipReasonRow::reason, reason); }
 
 }  // namespace
 

@@ -2,9 +2,9 @@
 
 #include "Messages.h"
 #include "PrintableName.h"
+#include "RowTable.h"
 #include "base/ErrorCodes.h"
 
-#include <iterator>
 
 namespace {
 
@@ -25,13 +25,7 @@ const StoppedRunRow StoppedRunRows[] = {
     {StoppedRun::Kind::LeftoverKept, MessageId::LeftoverKept, "leftover-kept", FileNotFoundCode},
 };
 
-const StoppedRunRow& RowOf(StoppedRun::Kind kind)
-{
-    const StoppedRunRow* row = std::begin(StoppedRunRows);
-    while (row + 1 != std::end(StoppedRunRows) && row->kind != kind)
-        ++row;
-    return *row;
-}
+const StoppedRunRow& RowOf(StoppedRun::Kind kind) { return RowWith(StoppedRunRows, &StoppedRunRow::kind, kind); }
 
 }  // namespace
 

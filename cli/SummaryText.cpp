@@ -1,8 +1,8 @@
 #include "SummaryText.h"
 
 #include "Messages.h"
+#include "RowTable.h"
 
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,13 +25,7 @@ const VerdictRow VerdictRows[] = {
     {Verdict::BlankByChance, MessageId::CannotTellBlankByChance, "cannot-tell"},
 };
 
-const VerdictRow& RowOf(Verdict verdict)
-{
-    const VerdictRow* row = std::begin(VerdictRows);
-    while (row + 1 != std::end(VerdictRows) && row->verdict != verdict)
-        ++row;
-    return *row;
-}
+const VerdictRow& RowOf(Verdict verdict) { return RowWith(VerdictRows, &VerdictRow::verdict, verdict); }
 
 Verdict VerdictOf(const ReportSummary& summary)
 {

@@ -214,8 +214,8 @@ std::vector<FileTask> RestoreTasks(const std::vector<NativeString>& names, bool 
         return CheckTask(given, [given, followLinks, &blocks](ProgressSink& progress) {
             const NativeString path = PathToPutBack(given, followLinks);
             // Without a backup only what a stopped run left beside the report may be left to mend.
-            const bool onlyLeftovers =
-                !Folder::NameIsTaken(BackupFileName(path)) && !LeftoversOf(path, Folder::LeftoverNamesBeside(path)).empty();
+            const bool onlyLeftovers = !Folder::NameIsTaken(BackupFileName(path)) &&
+                                       !LeftoversOf(path, Folder::LeftoverNamesBeside(path)).empty();
             if (!onlyLeftovers)
                 RefuseWithoutBackup(path, true);
             const ComparisonResult check = onlyLeftovers ? ComparisonResult() : RestoreReportFile(path, progress, blocks);
