@@ -13,8 +13,8 @@
 
 // What a conversion in place, or a restore, leaves when it is stopped where it cannot undo itself (a power
 // cut, kill -9): a backup without its report, a report that is an exact beginning of its backup's
-// conversion, the two files each under the other's name, or one file under both names. amconv names each
-// and fails for it, never skips it; --restore mends each.
+// conversion, the two files each under the other's name, or one file under both names. A run that finds one
+// fails for it (StoppedRunError), never passes it over, and leaves the words to its caller; a restore mends each.
 struct StoppedRun {
     enum class Kind {
         ReportMissing,  // a report name whose backup is there, the report itself gone
@@ -90,6 +90,7 @@ void RefuseStoppedRunByName(const NativeString& path);
 // The same, and with `compareWithBackup`, a report is also compared with the conversion of its backup, and
 // an incomplete conversion, or a pair each under the other's name, fails the same way; returns how the
 // report stands against its backup (NoBackup when not compared).
-BackupState RefuseStoppedRun(const NativeString& path, bool compareWithBackup, ProgressSink& progress, RunBlocks& blocks);
+BackupState RefuseStoppedRun(const NativeString& path, bool compareWithBackup, ProgressSink& progress,
+                             RunBlocks& blocks);
 
 #endif
