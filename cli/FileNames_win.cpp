@@ -96,7 +96,7 @@ std::vector<FileTask> TasksForFiles(const std::vector<NativeString>& names,
     for (const std::wstring& name : names) {
         // A pipe or a device is refused before anything, a search included, opens or lists it.
         try {
-            RefuseDeviceName(name);
+            Folder::RefuseDeviceName(name);
         } catch (const EInOutError&) {
             tasks.push_back(FailingTask(name, std::current_exception()));
             continue;

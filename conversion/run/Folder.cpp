@@ -8,6 +8,8 @@ bool NameIsTaken(const NativeString& path) { return ::NameIsTaken(path); }
 
 bool NameIsSymbolicLink(const NativeString& path) { return ::NameIsSymbolicLink(path); }
 
+void RefuseDeviceName(const NativeString& path) { ::RefuseDeviceName(path); }
+
 std::vector<NativeString> LeftoverNamesBeside(const NativeString& path) { return ::LeftoverNamesBeside(path); }
 
 NativeString WithEntryName(const NativeString& path) { return ::WithEntryName(path); }

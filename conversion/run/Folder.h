@@ -15,6 +15,10 @@ bool NameIsTaken(const NativeString& path);
 // Whether the name itself (its last part) is a symbolic link, even one to nothing.
 bool NameIsSymbolicLink(const NativeString& path);
 
+// On Windows throws EInOutError (AccessDeniedCode) when the path, told from its text alone, names a device
+// or a pipe rather than a file on a disk; nothing elsewhere. Opens nothing.
+void RefuseDeviceName(const NativeString& path);
+
 // The names beside `path` that a stopped run of this program left there (see rules/LeftoverNames.h); empty
 // where the folder cannot be listed.
 std::vector<NativeString> LeftoverNamesBeside(const NativeString& path);
