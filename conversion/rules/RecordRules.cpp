@@ -1,5 +1,6 @@
 #include "rules/RecordRules.h"
 
+#include "base/AsciiLetters.h"
 #include "base/PathSeparators.h"
 #include "base/Utf8Characters.h"
 
@@ -72,10 +73,7 @@ std::basic_string<Char> ReportNameOf(const std::basic_string<Char>& path, std::s
         std::basic_string<Char> backup = path;
         bool isOld = true;
         for (std::size_t i = 0; i < 4; ++i) {
-            Char c = backup[at + i];
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<Char>(c - 'a' + 'A');
-            isOld = isOld && c == static_cast<Char>(old[i]);
+            isOld = isOld && AsciiUpper(backup[at + i]) == static_cast<Char>(old[i]);
             backup[at + i] = static_cast<Char>(old[i]);
         }
         std::basic_string<Char> report = backup;
@@ -86,9 +84,7 @@ std::basic_string<Char> ReportNameOf(const std::basic_string<Char>& path, std::s
     return std::basic_string<Char>();
 }
 
-// Only a to z change: a locale-dependent mapping could turn other letters into A, M or B. A suffix is ASCII,
-// and no unit of a character beyond ASCII (a UTF-8 byte, a UTF-16 unit) equals an ASCII one, so the name's
-// last characters match only when they are those ASCII characters.
+// A suffix is ASCII: the name's last characters match only when they are those ASCII characters, in any case.
 template <typename Char>
 bool NameEndsIn(const std::basic_string<Char>& path, const char* suffix)
 {
@@ -97,10 +93,7 @@ bool NameEndsIn(const std::basic_string<Char>& path, const char* suffix)
         return false;
     const std::size_t start = path.size() - suffixLength;
     for (std::size_t i = 0; i < suffixLength; ++i) {
-        Char c = path[start + i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<Char>(c - 'a' + 'A');
-        if (c != static_cast<Char>(suffix[i]))
+        if (AsciiUpper(path[start + i]) != static_cast<Char>(suffix[i]))
             return false;
     }
     return true;
