@@ -3,58 +3,35 @@
 #include "Interruption.h"
 #include "Messages.h"
 #include "PrintableName.h"
+#include "StoppedRunText.h"
+#include "RowTable.h"
 #include "base/ErrorCodes.h"
-#include "run/UserMessages.h"
+
 
 namespace {
 
-bool IsFailure(Outcome outcome)
-{
-    return outcome == Outcome::Failed || outcome == Outcome::Differs || outcome == Outcome::Incomplete ||
-           outcome == Outcome::NotConverted || outcome == Outcome::NotRestored;
-}
-
-// The summary's count for each outcome, in the order the summary lists them.
-struct OutcomeCount {
+// Each outcome once, in the order the summary counts them: its --json name, its count's words, and whether
+// it makes the exit status 1.
+struct OutcomeRow {
     Outcome outcome;
+    const char* key;
     MessageId count;
+    bool isFailure;
 };
-const OutcomeCount SummaryCounts[] = {
-    {Outcome::Converted, MessageId::CountConverted},   {Outcome::Described, MessageId::CountDescribed},
-    {Outcome::Matches, MessageId::CountMatches},       {Outcome::Restored, MessageId::CountRestored},
-    {Outcome::Skipped, MessageId::CountSkipped},       {Outcome::Differs, MessageId::CountDiffers},
-    {Outcome::Incomplete, MessageId::CountIncomplete}, {Outcome::NotConverted, MessageId::CountNotConverted},
-    {Outcome::NotRestored, MessageId::CountNotRestored},
-    {Outcome::Failed, MessageId::CountFailed},
+const OutcomeRow OutcomeRows[] = {
+    {Outcome::Converted, "converted", MessageId::CountConverted, false},
+    {Outcome::Described, "described", MessageId::CountDescribed, false},
+    {Outcome::Matches, "matches", MessageId::CountMatches, false},
+    {Outcome::Restored, "restored", MessageId::CountRestored, false},
+    {Outcome::Skipped, "skipped", MessageId::CountSkipped, false},
+    {Outcome::Differs, "differs", MessageId::CountDiffers, true},
+    {Outcome::Incomplete, "incomplete", MessageId::CountIncomplete, true},
+    {Outcome::NotConverted, "not-converted", MessageId::CountNotConverted, true},
+    {Outcome::NotRestored, "not-restored", MessageId::CountNotRestored, true},
+    {Outcome::Failed, "failed", MessageId::CountFailed, true},
 };
 
-// The name --json gives an outcome ("converted", "not-restored", ...).
-const char* OutcomeKey(Outcome outcome)
-{
-    switch (outcome) {
-    case Outcome::Converted:
-        return "converted";
-    case Outcome::Skipped:
-        return "skipped";
-    case Outcome::Failed:
-        return "failed";
-    case Outcome::Described:
-        return "described";
-    case Outcome::Matches:
-        return "matches";
-    case Outcome::Differs:
-        return "differs";
-    case Outcome::Incomplete:
-        return "incomplete";
-    case Outcome::NotConverted:
-        return "not-converted";
-    case Outcome::Restored:
-        return "restored";
-    case Outcome::NotRestored:
-        return "not-restored";
-    }
-    return "failed";
-}
+const OutcomeRow& RowOf(Outcome outcome) { return RowWith(OutcomeRows, &OutcomeRow::outcome, outcome); }
 
 }  // namespace
 
@@ -74,8 +51,8 @@ void BatchReport::WriteJson(const FileTask* task, const char* outcome, const Jso
 void BatchReport::Ended(const FileTask& task, const TaskOutcome& outcome)
 {
     ++files_;
-    ++counts_[static_cast<std::size_t>(outcome.outcome)];
-    const bool failed = IsFailure(outcome.outcome);
+    ++counts_[outcome.outcome];
+    const bool failed = RowOf(outcome.outcome).isFailure;
     anyFailed_ = anyFailed_ || failed;
     if (style_.kind == OutputStyle::Kind::Json) {
         JsonObject fields;
@@ -84,7 +61,7 @@ void BatchReport::Ended(const FileTask& task, const TaskOutcome& outcome)
         for (const TaskNote& note : outcome.notes)
             message += (message.empty() ? NativeString() : NATIVE_TEXT("; ")) + note.text;
         fields.AddText("message", message).AddAll(outcome.fields);
-        WriteJson(&task, OutcomeKey(outcome.outcome), fields);
+        WriteJson(&task, RowOf(outcome.outcome).key, fields);
         return;
     }
     for (const TaskNote& note : outcome.notes) {
@@ -100,47 +77,14 @@ void BatchReport::Ended(const FileTask& task, const TaskOutcome& outcome)
 void BatchReport::Failed(const FileTask& task, const FileFailure& failure)
 {
     ++files_;
-    ++counts_[static_cast<std::size_t>(Outcome::Failed)];
+    ++counts_[Outcome::Failed];
     anyFailed_ = true;
     if (style_.kind == OutputStyle::Kind::Json) {
-        JsonObject fields;
-        fields.AddNumber("code", static_cast<unsigned long long>(failure.code))
-            .AddText("message", PrintableName(WithClosingPeriod(failure.message)));
-        const NativeString hint = FailureHint(failure);
-        if (!hint.empty())
-            fields.AddText("hint", hint);
-        AddWhereTheOriginalIs(failure, fields);
-        if (failure.state != nullptr)
-            fields.AddText("backup_state", FromUtf8(failure.state));
-        if (failure.stoppedRun) {
-            const StoppedRun& stopped = *failure.stoppedRun;
-            fields.AddText("stopped_run", FromUtf8(StoppedRunKey(stopped.kind)))
-                .AddText("restore", PrintableName(stopped.reportPath));
-            if (stopped.kind == StoppedRun::Kind::Incomplete)
-                fields.AddNumber("ends_at", stopped.endsAt).AddNumber("conversion_size", stopped.conversionSize);
-            if (!stopped.leftoverPath.empty())
-                fields.AddText("leftover", PrintableName(stopped.leftoverPath));
-        }
-        WriteJson(&task, OutcomeKey(Outcome::Failed), fields);
+        const JsonObject fields = FailureFields(failure);
+        WriteJson(&task, RowOf(Outcome::Failed).key, fields);
         return;
     }
     WriteText(StandardStream::Error, FailureLine(task.name, failure) + LineBreak);
-}
-
-void BatchReport::AddWhereTheOriginalIs(const FileFailure& failure, JsonObject& fields) const
-{
-    if (!failure.originalBackAs.empty())
-        fields.AddText("original_back_as", PrintableName(failure.originalBackAs));
-    if (!failure.originalKeptAs.empty())
-        fields.AddText("original_kept_as", PrintableName(failure.originalKeptAs));
-    if (failure.undoFailureCode != 0)
-        fields.AddNumber("undo_failure_code", static_cast<unsigned long long>(failure.undoFailureCode));
-    if (!failure.incompleteLeftAs.empty())
-        fields.AddText("incomplete_left_as", PrintableName(failure.incompleteLeftAs));
-    if (!failure.convertedLeftAs.empty())
-        fields.AddText("converted_left_as", PrintableName(failure.convertedLeftAs));
-    if (failure.originalForOwnerAlone)
-        fields.AddFlag("original_for_owner_alone", true);
 }
 
 int BatchReport::Interrupted(const FileTask* task, const FileFailure* failure)
@@ -157,7 +101,7 @@ int BatchReport::Interrupted(const FileTask* task, const FileFailure* failure)
             .AddText("interrupted_by", InterruptionName())
             .AddNumber("exit_status", static_cast<unsigned long long>(InterruptionStatus()));
         if (failure != nullptr)
-            AddWhereTheOriginalIs(*failure, fields);
+            fields.AddAll(WhereTheOriginalIsFields(failure->original));
         WriteJson(task, "interrupted", fields);
         WriteJsonCounts(InterruptionStatus());
         return InterruptionStatus();
@@ -166,7 +110,7 @@ int BatchReport::Interrupted(const FileTask* task, const FileFailure* failure)
     if (task != nullptr)
         line += PrintableName(task->name) + NATIVE_TEXT(": ");
     line += interruption;
-    const NativeString where = failure != nullptr ? WhereTheOriginalIs(*failure) : NativeString();
+    const NativeString where = failure != nullptr ? WhereTheOriginalIs(failure->original) : NativeString();
     if (!where.empty())
         line += NATIVE_TEXT(" ") + where;
     WriteText(StandardStream::Error, line + LineBreak);
@@ -178,10 +122,10 @@ void BatchReport::WriteJsonCounts(int exitStatus)
 {
     JsonObject fields;
     fields.AddNumber("code", 0).AddNumber("files", files_);
-    for (const OutcomeCount& entry : SummaryCounts) {
-        const std::size_t count = counts_[static_cast<std::size_t>(entry.outcome)];
-        if (count > 0)
-            fields.AddNumber(OutcomeKey(entry.outcome), count);
+    for (const OutcomeRow& row : OutcomeRows) {
+        const auto count = counts_.find(row.outcome);
+        if (count != counts_.end())
+            fields.AddNumber(row.key, count->second);
     }
     if (interruptedFiles_ > 0)
         fields.AddNumber("interrupted", interruptedFiles_);
@@ -195,10 +139,11 @@ int BatchReport::Finish()
         files_ > 1 && (style_.kind == OutputStyle::Kind::Lines || (Quiet() && (anyFailed_ || leftForTheUser_)));
     if (showCounts) {
         NativeString summary;
-        for (const OutcomeCount& entry : SummaryCounts) {
-            const std::size_t count = counts_[static_cast<std::size_t>(entry.outcome)];
-            if (count > 0)
-                summary += (summary.empty() ? NativeString() : NATIVE_TEXT(", ")) + CountedText(entry.count, count);
+        for (const OutcomeRow& row : OutcomeRows) {
+            const auto count = counts_.find(row.outcome);
+            if (count != counts_.end())
+                summary +=
+                    (summary.empty() ? NativeString() : NATIVE_TEXT(", ")) + CountedText(row.count, count->second);
         }
         WriteText(StandardStream::Error, NATIVE_TEXT("amconv: ") + summary + LineBreak);
     }

@@ -2,11 +2,11 @@
 #define JAROKONV_BATCH_REPORT_H
 
 #include "ConsoleText.h"
-#include "FileTasks.h"
+#include "FileTask.h"
 #include "FailureText.h"
 
-#include <array>
 #include <cstddef>
+#include <map>
 
 // What a batch prints as its files end, in the style asked for, and the count of outcomes at its end.
 class BatchReport {
@@ -32,12 +32,11 @@ public:
 private:
     void WriteJson(const FileTask* task, const char* outcome, const JsonObject& fields);
     void WriteJsonCounts(int exitStatus);
-    void AddWhereTheOriginalIs(const FileFailure& failure, JsonObject& fields) const;
     bool Quiet() const { return style_.kind == OutputStyle::Kind::Quiet; }
 
     OutputStyle style_;
     ResultOutput results_;
-    std::array<std::size_t, static_cast<std::size_t>(Outcome::NotRestored) + 1> counts_{};
+    std::map<Outcome, std::size_t> counts_;  // each outcome met, how often
     std::size_t files_ = 0;
     std::size_t interruptedFiles_ = 0;  // the file an interruption stopped
     bool anyFailed_ = false;

@@ -100,80 +100,105 @@ const std::vector<OptionSpec>& Options()
     return options;
 }
 
-std::optional<Language> RequestedLanguage(const std::vector<NativeString>& arguments)
+ReadCommandLine ReadArguments(const std::vector<NativeString>& arguments)
 {
-    std::optional<Language> requested;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const NativeString& argument = arguments[i];
-        if (argument == NATIVE_TEXT("--"))
-            break;
-        if (StartsWith(argument, LanguagePrefix))
-            requested = LanguageNamed(argument.substr(sizeof LanguagePrefix - 1));
-        else if (argument == FromUtf8(LanguageOption) && i + 1 < arguments.size())
-            requested = LanguageNamed(arguments[++i]);
-    }
-    return requested;
-}
-
-Command ParseCommandLine(const std::vector<NativeString>& arguments)
-{
-    Command command;
+    ReadCommandLine read;
+    Command& command = read.command;
+    // The first problem, or --help or --version, decides; the rest is read for --lang alone, so that the
+    // problem is worded in the language asked for wherever it stands.
+    bool decided = false;
+    const auto fail = [&read, &decided](std::function<NativeString()> problem) {
+        read.problem = std::move(problem);
+        decided = true;
+    };
     const OptionSpec* chosenMode = nullptr;
     std::vector<const OptionSpec*> flags;  // as given, to check against the mode once it is known
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const NativeString& argument = arguments[i];
         if (optionsEnded || !IsOption(argument)) {
-            command.names.push_back(argument);
+            if (!decided)
+                command.names.push_back(argument);
             continue;
         }
         const OptionSpec* option = OptionNamed(argument);
-        if (option == nullptr)
-            throw UsageError(Text(MessageId::UnknownOption, {{"option", PrintableName(argument)}}));
+        if (option == nullptr) {
+            if (!decided)
+                fail([argument] { return Text(MessageId::UnknownOption, {{"option", PrintableName(argument)}}); });
+            continue;
+        }
         switch (option->role) {
         case Role::EndOfOptions:
             optionsEnded = true;
             break;
         case Role::Help:
-            return CommandOnly(Action::ShowHelp);
         case Role::Version:
-            return CommandOnly(Action::ShowVersion);
+            if (!decided) {
+                command = CommandOnly(option->role == Role::Help ? Action::ShowHelp : Action::ShowVersion);
+                decided = true;
+            }
+            break;
         case Role::Language: {
             const bool valueApart = argument == FromUtf8(LanguageOption);
-            if (valueApart && i + 1 == arguments.size())
-                throw UsageError(Text(MessageId::BadLanguage, {{"value", NativeString()}}));
+            if (valueApart && i + 1 == arguments.size()) {
+                if (!decided)
+                    fail([] { return Text(MessageId::BadLanguage, {{"value", NativeString()}}); });
+                break;
+            }
             const NativeString value = valueApart ? arguments[++i] : argument.substr(sizeof LanguagePrefix - 1);
-            command.language = LanguageNamed(value);
-            if (!command.language)
-                throw UsageError(Text(MessageId::BadLanguage, {{"value", PrintableName(value)}}));
+            read.language = LanguageNamed(value);
+            if (!decided) {
+                command.language = read.language;
+                if (!read.language)
+                    fail([value] { return Text(MessageId::BadLanguage, {{"value", PrintableName(value)}}); });
+            }
             break;
         }
         case Role::Mode:
-            if (chosenMode != nullptr && chosenMode != option)
-                throw UsageError(CannotCombine(*chosenMode, *option));
-            chosenMode = option;
+            if (!decided && chosenMode != nullptr && chosenMode != option)
+                fail([chosenMode, option] { return CannotCombine(*chosenMode, *option); });
+            else if (!decided)
+                chosenMode = option;
             break;
         case Role::Flag:
-            command.*(option->flag) = true;
-            flags.push_back(option);
+            if (!decided) {
+                command.*(option->flag) = true;
+                flags.push_back(option);
+            }
             break;
         }
     }
+    if (decided)
+        return read;
     command.action = chosenMode ? chosenMode->action : Action::ConvertInPlace;
     for (const OptionSpec* flag : flags) {
         // Every mode but converting in place has an option; a flag that does not fit the mode names it.
-        if ((flag->modes & ModeBit(command.action)) == 0)
-            throw UsageError(CannotCombine(*flag, *chosenMode));
+        if ((flag->modes & ModeBit(command.action)) == 0) {
+            read.problem = [flag, chosenMode] { return CannotCombine(*flag, *chosenMode); };
+            return read;
+        }
         if (flag->excludes != nullptr) {
             for (const OptionSpec* other : flags) {
-                if (other->name == std::string(flag->excludes))
-                    throw UsageError(CannotCombine(*other, *flag));
+                if (other->name == std::string(flag->excludes)) {
+                    read.problem = [other, flag] { return CannotCombine(*other, *flag); };
+                    return read;
+                }
             }
         }
     }
     if (command.names.empty())
-        throw UsageError(Text(MessageId::NoFileGiven));
-    if (command.action == Action::ConvertIntoNew && command.names.size() % 2 != 0)
-        throw UsageError(Text(MessageId::UnpairedName, {{"name", PrintableName(command.names.back())}}));
-    return command;
+        read.problem = [] { return Text(MessageId::NoFileGiven); };
+    else if (command.action == Action::ConvertIntoNew && command.names.size() % 2 != 0)
+        read.problem = [name = command.names.back()] {
+            return Text(MessageId::UnpairedName, {{"name", PrintableName(name)}});
+        };
+    return read;
+}
+
+Command ParseCommandLine(const std::vector<NativeString>& arguments)
+{
+    const ReadCommandLine read = ReadArguments(arguments);
+    if (read.problem)
+        throw UsageError(read.problem());
+    return read.command;
 }

@@ -4,6 +4,7 @@
 #include "Messages.h"
 #include "base/NativeString.h"
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -70,12 +71,21 @@ private:
     NativeString problem_;
 };
 
-// The language that --lang asks for, looked for before the command is parsed so that its errors are in it;
-// nothing when --lang is not given or its value is not one amconv speaks.
-std::optional<Language> RequestedLanguage(const std::vector<NativeString>& arguments);
+// A command line as read once: the command, the language the last --lang asks for (nothing when --lang is
+// not given or its value is not one amconv speaks), and, when it cannot run, what is wrong with it.
+struct ReadCommandLine {
+    Command command;
+    std::optional<Language> language;
+    // The text that follows "amconv: ", in the language in use when it is called: worded once the language
+    // is chosen, so that a problem anywhere on the line is told in the language asked for anywhere on it.
+    std::function<NativeString()> problem;
+};
 
 // Options may stand anywhere before "--"; after it every argument is a name. A lone "-" is a name.
-// --help and --version win as soon as they are met. Throws UsageError, with a text in the language in use.
+// --help and --version win as soon as they are met, as does the first problem.
+ReadCommandLine ReadArguments(const std::vector<NativeString>& arguments);
+
+// The same, for a command line that must run: throws UsageError, with a text in the language in use.
 Command ParseCommandLine(const std::vector<NativeString>& arguments);
 
 #endif

@@ -1,10 +1,12 @@
 #include "FailureText.h"
 
 #include "Messages.h"
+#include "PairStates.h"
 #include "PrintableName.h"
+#include "StoppedRunText.h"
 #include "base/ErrorCodes.h"
 #include "base/InOutError.h"
-#include "run/UserMessages.h"
+#include "run/FailureMessages.h"
 
 #include <string>
 
@@ -62,39 +64,48 @@ std::optional<MessageId> HintFor(EInOutError::Cause cause, int code)
     }
 }
 
-NativeString Number(int number) { return FromUtf8(std::to_string(number)); }
-
-// A state found before anything changed gets the code the window meets in the same folder, so that a script
-// selecting failures by their code finds it: the backup's name is taken beside an incomplete conversion, the
-// report is missing beside a lone backup.
-int CodeFor(StoppedRun::Kind kind)
-{
-    return kind == StoppedRun::Kind::Incomplete ? AlreadyExistsCode : FileNotFoundCode;
-}
-
 }  // namespace
 
-NativeString WhereTheOriginalIs(const FileFailure& failure)
+NativeString WhereTheOriginalIs(const OriginalWhereabouts& original)
 {
-    if (!failure.convertedLeftAs.empty()) {
-        const NativeString converted = PrintableName(failure.convertedLeftAs);
-        if (failure.originalKeptAs.empty())
+    if (!original.convertedLeftAs.empty()) {
+        const NativeString converted = PrintableName(original.convertedLeftAs);
+        if (original.keptAs.empty())
             return Text(MessageId::ConvertedLeftAs, {{"file", converted}});
         return Text(MessageId::ConvertedLeftAsOriginalUnder,
-                    {{"file", converted}, {"original", PrintableName(failure.originalKeptAs)}});
+                    {{"file", converted}, {"original", PrintableName(original.keptAs)}});
     }
-    if (!failure.originalBackAs.empty())
-        return Text(MessageId::OriginalBackAs, {{"file", PrintableName(failure.originalBackAs)}});
-    if (failure.originalKeptAs.empty())
+    if (!original.backAs.empty())
+        return Text(MessageId::OriginalBackAs, {{"file", PrintableName(original.backAs)}});
+    if (original.keptAs.empty())
         return NativeString();
-    const NativeString kept = PrintableName(failure.originalKeptAs);
-    if (!failure.incompleteLeftAs.empty())
+    const NativeString kept = PrintableName(original.keptAs);
+    if (!original.incompleteLeftAs.empty())
         return Text(MessageId::OriginalKeptIncompleteLeft,
-                    {{"file", kept}, {"incomplete", PrintableName(failure.incompleteLeftAs)}});
-    if (failure.undoFailureCode != 0)
-        return Text(MessageId::OriginalKeptUndoFailed, {{"file", kept}, {"code", Number(failure.undoFailureCode)}});
+                    {{"file", kept}, {"incomplete", PrintableName(original.incompleteLeftAs)}});
+    if (original.undoFailureCode != 0)
+        return Text(MessageId::OriginalKeptUndoFailed,
+                    {{"file", kept}, {"code", NumberText(original.undoFailureCode)}});
     const NativeString where = Text(MessageId::OriginalKeptAs, {{"file", kept}});
-    return failure.originalForOwnerAlone ? where + NATIVE_TEXT(" ") + Text(MessageId::OriginalForOwnerAlone) : where;
+    return original.forOwnerAlone ? where + NATIVE_TEXT(" ") + Text(MessageId::OriginalForOwnerAlone) : where;
+}
+
+JsonObject WhereTheOriginalIsFields(const OriginalWhereabouts& original)
+{
+    JsonObject fields;
+    if (!original.backAs.empty())
+        fields.AddText("original_back_as", PrintableName(original.backAs));
+    if (!original.keptAs.empty())
+        fields.AddText("original_kept_as", PrintableName(original.keptAs));
+    if (original.undoFailureCode != 0)
+        fields.AddNumber("undo_failure_code", static_cast<unsigned long long>(original.undoFailureCode));
+    if (!original.incompleteLeftAs.empty())
+        fields.AddText("incomplete_left_as", PrintableName(original.incompleteLeftAs));
+    if (!original.convertedLeftAs.empty())
+        fields.AddText("converted_left_as", PrintableName(original.convertedLeftAs));
+    if (original.forOwnerAlone)
+        fields.AddFlag("original_for_owner_alone", true);
+    return fields;
 }
 
 std::optional<FileFailure> FailureOf(const std::function<void()>& work)
@@ -108,23 +119,21 @@ std::optional<FileFailure> FailureOf(const std::function<void()>& work)
         const NativeString message = error.SystemText().empty() ? error.Message()
                                                                 : error.Message() + NATIVE_TEXT(" (") +
                                                                       FromUtf8(error.SystemText()) + NATIVE_TEXT(").");
-        return FileFailure{message,
-                           error.Code(),
-                           error.OriginalKeptAs(),
-                           error.OriginalBackAs(),
-                           error.UndoFailureCode(),
-                           error.IncompleteLeftAs(),
-                           error.ConvertedLeftAs(),
-                           std::nullopt,
-                           error.TheCause(),
-                           error.OriginalForOwnerAlone()};
+        FileFailure failure;
+        failure.message = message;
+        failure.code = error.Code();
+        failure.original = error.Whereabouts();
+        failure.cause = error.TheCause();
+        return failure;
     } catch (const StoppedRunError& error) {
         FileFailure failure;
         failure.message = StoppedRunText(error.State());
         failure.stoppedRun = error.State();
-        failure.code = CodeFor(error.State().kind);
+        failure.code = StoppedRunCode(error.State().kind);
         failure.saysWhatToDo = true;
         return failure;
+    } catch (const EarlierBackupError& error) {
+        return FailureOf([&] { throw EarlierBackupFailure(error.ReportPath()); });
     } catch (const FoundFailure& error) {
         FileFailure failure;
         failure.message = FromUtf8(error.what());
@@ -146,8 +155,31 @@ NativeString FailureLine(const NativeString& path, const FileFailure& failure)
     const NativeString hint = FailureHint(failure);
     if (!hint.empty())
         line += NATIVE_TEXT(" ") + hint;
-    const NativeString where = WhereTheOriginalIs(failure);
+    const NativeString where = WhereTheOriginalIs(failure.original);
     return where.empty() ? line : line + NATIVE_TEXT(" ") + where;
+}
+
+JsonObject FailureFields(const FileFailure& failure)
+{
+    JsonObject fields;
+    fields.AddNumber("code", static_cast<unsigned long long>(failure.code))
+        .AddText("message", PrintableName(WithClosingPeriod(failure.message)));
+    const NativeString hint = FailureHint(failure);
+    if (!hint.empty())
+        fields.AddText("hint", hint);
+    fields.AddAll(WhereTheOriginalIsFields(failure.original));
+    if (failure.state != nullptr)
+        fields.AddText("backup_state", FromUtf8(failure.state));
+    if (failure.stoppedRun) {
+        const StoppedRun& stopped = *failure.stoppedRun;
+        fields.AddText("stopped_run", FromUtf8(StoppedRunKey(stopped.kind)))
+            .AddText("restore", PrintableName(stopped.reportPath));
+        if (stopped.kind == StoppedRun::Kind::Incomplete)
+            fields.AddNumber("ends_at", stopped.endsAt).AddNumber("conversion_size", stopped.conversionSize);
+        if (!stopped.leftoverPath.empty())
+            fields.AddText("leftover", PrintableName(stopped.leftoverPath));
+    }
+    return fields;
 }
 
 NativeString FailureHint(const FileFailure& failure)

@@ -1,7 +1,9 @@
 #ifndef JAROKONV_FAILURE_TEXT_H
 #define JAROKONV_FAILURE_TEXT_H
 
-#include "StoppedRuns.h"
+#include "FoundFailure.h"
+#include "JsonObject.h"
+#include "run/StoppedRuns.h"
 #include "base/InOutError.h"
 #include "base/NativeString.h"
 
@@ -14,34 +16,13 @@ struct FileFailure {
     NativeString message;                  // the failure's own text, e.g. "File access denied"
     int code = 0;                          // the file error's code; for a pair's state, the code the window
                                            // meets in that folder; 0 for any other failure
-    NativeString originalKeptAs;           // where the original bytes are, when the failure came after the rename
-    NativeString originalBackAs;           // the report's own name, when the run undid its rename
-    int undoFailureCode = 0;               // why the original stayed under the backup name
-    NativeString incompleteLeftAs;         // a partly converted file that could not be removed
-    NativeString convertedLeftAs;          // a restore's converted file left under a temporary name
+    OriginalWhereabouts original;          // where the original is, as the run that failed found it
     std::optional<StoppedRun> stoppedRun;  // what a stopped run left, when that is why it failed
     EInOutError::Cause cause = EInOutError::Cause::Unstated;  // what the code alone would not tell
-    bool originalForOwnerAlone = false;    // the original written back without its access list or attributes
     bool saysWhatToDo = false;    // a FoundFailure or a stopped run: its text has the next step, no hint follows
     const char* state = nullptr;  // a FoundFailure's state, as --json names it
 };
 
-// A failure amconv finds itself, before a file operation fails: what() is its text in the language in use,
-// which says what to do; Code() is the code the system gives the same case (for --json), and StateKey() the
-// name --json gives the state ("backup_state"), or nullptr.
-class FoundFailure : public std::runtime_error {
-public:
-    FoundFailure(const NativeString& text, int code, const char* stateKey = nullptr)
-        : std::runtime_error(ToUtf8(text)), code_(code), stateKey_(stateKey)
-    {
-    }
-    int Code() const { return code_; }
-    const char* StateKey() const { return stateKey_; }
-
-private:
-    int code_;
-    const char* stateKey_;
-};
 
 // Runs the work for one file and returns its failure, or nothing when it succeeded. Every kind of failure
 // is caught: one file that fails, even for want of memory, must not end the batch.
@@ -53,12 +34,20 @@ std::optional<FileFailure> FailureOf(const std::function<void()>& work);
 // printable.
 NativeString FailureLine(const NativeString& path, const FileFailure& failure);
 
+// The same failure as --json gives it: "code", "message", "hint", where the original is (see
+// WhereTheOriginalIsFields), "backup_state", and what a stopped run left ("stopped_run", "restore", ...).
+JsonObject FailureFields(const FileFailure& failure);
+
 // The hint for the failure's code, in the language in use; empty for codes without one.
 NativeString FailureHint(const FileFailure& failure);
 
 // The sentence of a failure line that says where the original is: "The original is back as R.AMB.", or kept
 // as its backup (and why, and whether only its owner has rights to it); empty when the failure came before
 // anything was moved.
-NativeString WhereTheOriginalIs(const FileFailure& failure);
+NativeString WhereTheOriginalIs(const OriginalWhereabouts& original);
+
+// The same as --json gives it: "original_back_as", "original_kept_as", "undo_failure_code",
+// "incomplete_left_as", "converted_left_as", "original_for_owner_alone", each only when it is known.
+JsonObject WhereTheOriginalIsFields(const OriginalWhereabouts& original);
 
 #endif

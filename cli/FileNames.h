@@ -1,7 +1,7 @@
 #ifndef JAROKONV_FILE_NAMES_H
 #define JAROKONV_FILE_NAMES_H
 
-#include "FileTasks.h"
+#include "FileTask.h"
 #include "base/NativeString.h"
 
 #include <functional>

@@ -2,11 +2,11 @@
 // names no file is a pattern the shell found no match for and passed on as it was.
 #include "FileNames.h"
 
-#include "FailureText.h"
+#include "FoundFailure.h"
 #include "Messages.h"
 #include "base/ErrorCodes.h"
 #include "base/PathSeparators.h"
-#include "platform/FileLayer.h"
+#include "run/Folder.h"
 
 const bool ExpandsWildcards = false;
 
@@ -15,7 +15,7 @@ std::vector<FileTask> TasksForFiles(const std::vector<NativeString>& names,
 {
     std::vector<FileTask> tasks;
     for (const NativeString& name : names) {
-        if (NameAfterLastSeparator(name).find_first_of("*?") != NativeString::npos && !NameIsTaken(name)) {
+        if (NameAfterLastSeparator(name).find_first_of("*?") != NativeString::npos && !Folder::NameIsTaken(name)) {
             tasks.push_back({name, [](ProgressSink&) -> TaskOutcome {
                                  throw FoundFailure(Text(MessageId::NoFileMatchesCaseCounts), FileNotFoundCode);
                              }});

@@ -1,13 +1,13 @@
 // On Windows, whose shells leave wildcards to the program, a name with * or ? in its last part is expanded here.
 #include "FileNames.h"
 
-#include "FailureText.h"
+#include "FoundFailure.h"
 #include "Messages.h"
 #include "base/ErrorCodes.h"
 
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
-#include "platform/FileLayer.h"
+#include "run/Folder.h"
 
 #include <windows.h>
 
@@ -96,14 +96,14 @@ std::vector<FileTask> TasksForFiles(const std::vector<NativeString>& names,
     for (const std::wstring& name : names) {
         // A pipe or a device is refused before anything, a search included, opens or lists it.
         try {
-            RefuseDeviceName(name);
+            Folder::RefuseDeviceName(name);
         } catch (const EInOutError&) {
             tasks.push_back(FailingTask(name, std::current_exception()));
             continue;
         }
         if (NameAfterLastSeparator(name).find_first_of(L"*?") == std::wstring::npos) {
             // A short 8.3 name (a batch file's %~s1) stands for the file's own: its backup is named after that.
-            tasks.push_back(taskFor(WithEntryName(name)));
+            tasks.push_back(taskFor(Folder::WithEntryName(name)));
             continue;
         }
         try {

@@ -16,54 +16,6 @@
 
 namespace {
 
-MessageId SkipNote(SkipReason reason)
-{
-    switch (reason) {
-    case SkipReason::SymbolicLink:
-        return MessageId::SkippedSymbolicLink;
-    case SkipReason::NotAReportName:
-        return MessageId::SkippedNotReportName;
-    case SkipReason::Backup:
-        return MessageId::SkippedBackup;
-    case SkipReason::ConvertedAlready:
-        return MessageId::SkippedConvertedAlready;
-    case SkipReason::LooksConverted:
-        break;
-    }
-    return MessageId::SkippedLooksConverted;
-}
-
-const char* SkipKey(SkipReason reason)
-{
-    switch (reason) {
-    case SkipReason::SymbolicLink:
-        return "symbolic-link";
-    case SkipReason::NotAReportName:
-        return "not-a-report-name";
-    case SkipReason::Backup:
-        return "backup";
-    case SkipReason::ConvertedAlready:
-        return "converted-already";
-    case SkipReason::LooksConverted:
-        break;
-    }
-    return "looks-converted";
-}
-
-// A file left as it was for a reason the user must act on, not because it is done already: --quiet shows it.
-bool NeedsTheUser(SkipReason reason)
-{
-    return reason == SkipReason::SymbolicLink || reason == SkipReason::NotAReportName;
-}
-
-TaskOutcome SkippedOutcome(SkipReason reason)
-{
-    TaskOutcome skipped(Outcome::Skipped);
-    skipped.notes.push_back({Text(SkipNote(reason)), NeedsTheUser(reason)});
-    skipped.fields.AddText("reason", FromUtf8(SkipKey(reason)));
-    return skipped;
-}
-
 // Flushing files together saves most of what one flush per file costs; a line waits at most this long, or
 // until the group is full (its files are held open until then).
 const std::chrono::milliseconds LongestWaitForFlush(1000);
@@ -131,7 +83,7 @@ TaskOutcome ConvertedOutcome(const NativeString& resultLine, const ConversionRes
     if (result.endMarkOffset && result.bytesAfterEndMark > 0) {
         outcome.notes.push_back(
             {CountedText(MessageId::EndMarkWarning, result.bytesAfterEndMark,
-                         {{"byte", FromUtf8(std::to_string(*result.endMarkOffset + 1))}, {"file", PrintableName(keptIn)}}),
+                         {{"byte", NumberText(*result.endMarkOffset + 1)}, {"file", PrintableName(keptIn)}}),
              true});
         outcome.fields.AddNumber("end_mark_at", *result.endMarkOffset)
             .AddNumber("bytes_left_out", result.bytesAfterEndMark)
@@ -185,7 +137,7 @@ int ConvertFiles(const std::vector<NativeString>& names, const ConvertFunction& 
                             }
                             const ConversionResult result = convert(path, progress);
                             if (result.leftAloneFor)
-                                return SkippedOutcome(static_cast<SkipReason>(*result.leftAloneFor));
+                                return SkippedOutcome(*result.leftAloneFor);
                             // The file under its own name, or a link's target: what was converted.
                             const NativeString converted = result.convertedPath.empty() ? path : result.convertedPath;
                             return ConvertedOutcome(Text(MessageId::Converted, {{"file", PrintableName(converted)}}),

@@ -1,7 +1,7 @@
 #ifndef JAROKONV_LINK_RULE_H
 #define JAROKONV_LINK_RULE_H
 
-#include "FileTasks.h"
+#include "FileTask.h"
 #include "base/NativeString.h"
 
 // One rule for a name that is a symbolic link, in every mode: without --follow-symlinks it is skipped (or,

@@ -58,7 +58,7 @@ NativeString Text(MessageId id, std::initializer_list<Placeholder> values) { ret
 NativeString CountedText(MessageId id, unsigned long long count, std::initializer_list<Placeholder> values)
 {
     std::vector<Placeholder> all(values);
-    all.emplace_back("count", FromUtf8(std::to_string(count)));
+    all.emplace_back("count", NumberText(count));
     return Filled(Form(id, count != 1), all);
 }
 

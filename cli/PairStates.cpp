@@ -3,28 +3,9 @@
 #include "Messages.h"
 #include "base/ErrorCodes.h"
 #include "PrintableName.h"
-#include "StoppedRuns.h"
-#include "platform/FileLayer.h"
 #include "rules/RecordRules.h"
 
 const char EarlierBackupKey[] = "earlier-backup";
-
-PairCheck CheckPair(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks)
-{
-    CheckPathLength(reportPath);
-    InputFile report(reportPath);
-    PairCheck check;
-    const BackupComparison pair = CompareOpenReportBothWays(report, reportPath, progress, blocks);
-    // A restore stopped between its swap and its removal looks unconverted too: named for what it is.
-    if (pair.state == BackupState::Swapped)
-        throw StoppedRunError(SwappedPair(reportPath));
-    check.result = pair.result;
-    if (pair.state == BackupState::Differs) {
-        report.Rewind();
-        check.newExport = LooksLikeANewExport(SummarizeOpenReport(report, reportPath, progress, blocks));
-    }
-    return check;
-}
 
 NativeString EarlierBackupText(const NativeString& reportPath)
 {

@@ -1,30 +1,15 @@
 #ifndef JAROKONV_PAIR_STATES_H
 #define JAROKONV_PAIR_STATES_H
 
-#include "FailureText.h"
+#include "FoundFailure.h"
 #include "base/NativeString.h"
 #include "run/ReportSummary.h"
+#include "run/StoppedRuns.h"
 #include "run/VerifyReportFile.h"
 
 
-// How a report stands beside its backup, in words that name the state and the next step.
-//
-// The state that needs words of its own: a report beside a backup whose conversion it is not, and which holds
-// no converted record. That is most often a new month's export beside the backup left from last month's.
-// Converting it would need the backup's name, and restoring it would put last month's report back; the way
-// on is to move the backup out of the folder and convert the report.
-
-// Whether a report that differs from its backup's conversion is such a new export: not one of its records
-// holds the blanks a conversion inserts (a file without records changes nothing but its line breaks either way).
-inline bool LooksLikeANewExport(const ReportSummary& report) { return report.convertedRecords == 0; }
-
-// --verify's comparison of the report at reportPath with its backup's conversion and, when they differ,
-// whether the report looks like such a new export, both read through one open of the report.
-struct PairCheck {
-    ComparisonResult result;
-    bool newExport = false;
-};
-PairCheck CheckPair(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks);
+// How a report stands beside its backup, in words that name the state and the next step; the state that
+// needs words of its own is a report beside an earlier backup (see EarlierBackupError in run/StoppedRuns.h).
 
 // "an earlier backup G_OLD.AMB stands beside a report that is not its conversion (a new export?): move
 // G_OLD.AMB out of the folder ..., then convert G.AMB", in the language in use, names made printable.

@@ -1,6 +1,6 @@
 #include "PrintableName.h"
 
-#include "NativeCharacters.h"
+#include "base/NativeCharacters.h"
 
 #include <cstdio>
 

@@ -1,86 +1,35 @@
 #include "ReasonToSkip.h"
 
-#include "Interruption.h"
-#include "PairStates.h"
-#include "NativeCharacters.h"
-#include "StoppedRuns.h"
-#include "base/InOutError.h"
-#include "base/PathSeparators.h"
-#include "platform/FileLayer.h"
-#include "rules/RecordRules.h"
-#include "run/ReportSummary.h"
-#include "run/VerifyReportFile.h"
+#include "Messages.h"
+#include "RowTable.h"
+
 
 namespace {
 
-class NoProgress final : public ProgressSink {
-public:
-    void SetMaximum(int) override {}
-    void SetPosition(int) override {}
-    void ProcessPendingEvents() override { ThrowIfInterrupted(); }
-    void StopIfAsked() override { ThrowIfInterrupted(); }
+// Each reason once: its note, its --json name, and whether the user must act on it.
+struct SkipReasonRow {
+    SkipReason reason;
+    MessageId note;
+    const char* key;
+    bool needsTheUser;
+};
+const SkipReasonRow SkipReasonRows[] = {
+    {SkipReason::SymbolicLink, MessageId::SkippedSymbolicLink, "symbolic-link", true},
+    {SkipReason::NotAReportName, MessageId::SkippedNotReportName, "not-a-report-name", true},
+    {SkipReason::Backup, MessageId::SkippedBackup, "backup", false},
+    {SkipReason::ConvertedAlready, MessageId::SkippedConvertedAlready, "converted-already", false},
+    {SkipReason::LooksConverted, MessageId::SkippedLooksConverted, "looks-converted", false},
 };
 
-bool IsLetter(NativeChar c, char upper) { return c == NativeChar(upper) || c == NativeChar(upper - 'A' + 'a'); }
+const SkipReasonRow& RowOf(SkipReason reason) { return RowWith(SkipReasonRows, &SkipReasonRow::reason, reason); }
 
 }  // namespace
 
-bool HasReportName(const NativeString& path)
+TaskOutcome SkippedOutcome(SkipReason reason)
 {
-    const NativeString name = NameAfterLastSeparator(path);
-    const std::size_t dot = name.rfind(NATIVE_TEXT('.'));
-    if (dot == NativeString::npos || name.size() < dot + 4 || !IsLetter(name[dot + 1], 'A') ||
-        !IsLetter(name[dot + 2], 'M'))
-        return false;
-    unsigned code = 0;
-    return CharacterAt(name, dot + 3, code) == name.size() - (dot + 3);
-}
-
-std::optional<SkipReason> ReasonToSkipByName(const NativeString& reportPath, bool followLinks)
-{
-    if (NameIsSymbolicLink(reportPath)) {
-        // A followed link is judged once its file is open (see ConvertOptions::leaveAloneIf): looked up
-        // here, the link could point elsewhere by the time the run opens it.
-        if (!followLinks)
-            return SkipReason::SymbolicLink;
-        return std::nullopt;
-    }
-    if (!HasReportName(reportPath))
-        return SkipReason::NotAReportName;
-    RefuseStoppedRunByName(reportPath);
-    if (IsBackupFileName(reportPath))
-        return SkipReason::Backup;
-    return std::nullopt;
-}
-
-std::optional<SkipReason> ReasonToSkipByContent(InputFile& report, const NativeString& reportPath, RunBlocks& blocks)
-{
-    NoProgress progress;
-    if (NameIsTaken(BackupFileName(reportPath))) {
-        // Passed over as done, the pair must be as durable as a conversion reported done.
-        BackupComparison pair;
-        try {
-            pair = CompareOpenReportBothWays(report, reportPath, progress, blocks, MatchingPair::PutOnStableStorage);
-        } catch (const EInOutError& error) {
-            if (error.TheCause() != EInOutError::Cause::IsFolder)
-                throw;
-            return std::nullopt;  // a folder has the backup's name: the conversion fails on it and says so
-        }
-        if (pair.state == BackupState::Matches)
-            return SkipReason::ConvertedAlready;
-        if (pair.state == BackupState::Incomplete)
-            throw StoppedRunError(IncompleteConversion(reportPath, pair.result));
-        if (pair.state == BackupState::Swapped)
-            throw StoppedRunError(SwappedPair(reportPath));
-        report.Rewind();
-        if (LooksLikeANewExport(SummarizeOpenReport(report, reportPath, progress, blocks)))
-            throw EarlierBackupFailure(reportPath);
-        return std::nullopt;  // the conversion fails on the backup's name (183), which says what to check
-    }
-    // Without a backup only the report itself can tell.
-    const ReportSummary summary =
-        SummarizeOpenReport(report, reportPath, progress, blocks, SummaryExtent::UntilARecordIsNotConverted);
-    if (LooksConverted(summary))
-        return SkipReason::LooksConverted;
-    return std::nullopt;
+    const SkipReasonRow& row = RowOf(reason);
+    TaskOutcome skipped(Outcome::Skipped);
+    skipped.notes.push_back({Text(row.note), row.needsTheUser});
+    skipped.fields.AddText("reason", FromUtf8(row.key));
+    return skipped;
 }

@@ -1,6 +1,7 @@
 #include "SummaryText.h"
 
 #include "Messages.h"
+#include "RowTable.h"
 
 #include <string>
 #include <vector>
@@ -9,6 +10,22 @@ namespace {
 
 // BlankByChance: every record is blank where a conversion puts blanks, yet none shows they were inserted.
 enum class Verdict { LooksConverted, NotConverted, PartlyConverted, CannotTell, BlankByChance };
+
+// Each verdict once: its words and its --json name (a file that cannot tell is "cannot-tell" either way).
+struct VerdictRow {
+    Verdict verdict;
+    MessageId text;
+    const char* key;
+};
+const VerdictRow VerdictRows[] = {
+    {Verdict::LooksConverted, MessageId::LooksConverted, "looks-converted"},
+    {Verdict::NotConverted, MessageId::NotConverted, "not-converted"},
+    {Verdict::PartlyConverted, MessageId::PartlyConverted, "partly-converted"},
+    {Verdict::CannotTell, MessageId::CannotTell, "cannot-tell"},
+    {Verdict::BlankByChance, MessageId::CannotTellBlankByChance, "cannot-tell"},
+};
+
+const VerdictRow& RowOf(Verdict verdict) { return RowWith(VerdictRows, &VerdictRow::verdict, verdict); }
 
 Verdict VerdictOf(const ReportSummary& summary)
 {
@@ -23,8 +40,6 @@ Verdict VerdictOf(const ReportSummary& summary)
     return Verdict::PartlyConverted;
 }
 
-NativeString Number(unsigned long long number) { return FromUtf8(std::to_string(number)); }
-
 NativeString RecordsAndLengths(const ReportSummary& summary)
 {
     NativeString text = CountedText(MessageId::Records, summary.records);
@@ -33,24 +48,14 @@ NativeString RecordsAndLengths(const ReportSummary& summary)
     if (summary.shortestRecord == summary.longestRecord)
         return text + NATIVE_TEXT(" ") + CountedText(MessageId::RecordLength, summary.longestRecord);
     return text + NATIVE_TEXT(" ") +
-           CountedText(MessageId::RecordLengths, summary.longestRecord, {{"shortest", Number(summary.shortestRecord)}});
+           CountedText(MessageId::RecordLengths, summary.longestRecord, {{"shortest", NumberText(summary.shortestRecord)}});
 }
 
+// A partly converted report's words count its records; the others take no number.
 NativeString VerdictText(const ReportSummary& summary)
 {
-    switch (VerdictOf(summary)) {
-    case Verdict::CannotTell:
-        return Text(MessageId::CannotTell);
-    case Verdict::BlankByChance:
-        return Text(MessageId::CannotTellBlankByChance);
-    case Verdict::LooksConverted:
-        return Text(MessageId::LooksConverted);
-    case Verdict::NotConverted:
-        return Text(MessageId::NotConverted);
-    case Verdict::PartlyConverted:
-        break;
-    }
-    return CountedText(MessageId::PartlyConverted, summary.records, {{"converted", Number(summary.convertedRecords)}});
+    return CountedText(RowOf(VerdictOf(summary)).text, summary.records,
+                       {{"converted", NumberText(summary.convertedRecords)}});
 }
 
 std::vector<NativeString> Notes(const ReportSummary& summary)
@@ -65,24 +70,8 @@ std::vector<NativeString> Notes(const ReportSummary& summary)
     if (summary.lastLineUnended)
         notes.push_back(Text(MessageId::NoLastLineBreak));
     if (summary.endMarkOffset)
-        notes.push_back(Text(MessageId::EndMarkAt, {{"byte", Number(*summary.endMarkOffset + 1)}}));
+        notes.push_back(Text(MessageId::EndMarkAt, {{"byte", NumberText(*summary.endMarkOffset + 1)}}));
     return notes;
-}
-
-const char* VerdictKey(Verdict verdict)
-{
-    switch (verdict) {
-    case Verdict::LooksConverted:
-        return "looks-converted";
-    case Verdict::NotConverted:
-        return "not-converted";
-    case Verdict::PartlyConverted:
-        return "partly-converted";
-    case Verdict::CannotTell:
-    case Verdict::BlankByChance:
-        break;
-    }
-    return "cannot-tell";
 }
 
 }  // namespace
@@ -111,7 +100,7 @@ JsonObject SummaryFields(const ReportSummary& summary)
         .AddNumber("shortest_record", summary.shortestRecord)
         .AddNumber("longest_record", summary.longestRecord)
         .AddText("layout", FromUtf8(summary.layout.jsonName))
-        .AddText("verdict", FromUtf8(VerdictKey(VerdictOf(summary))))
+        .AddText("verdict", FromUtf8(RowOf(VerdictOf(summary)).key))
         .AddNumber("converted_records", summary.convertedRecords)
         .AddNumber("lf_line_breaks", summary.lineFeedBreaks)
         .AddNumber("lone_crs", summary.loneCarriageReturns)

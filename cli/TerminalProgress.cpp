@@ -31,7 +31,7 @@ std::size_t FittingBarLine(std::size_t columns, std::size_t labelWidth, std::siz
 
 }  // namespace
 
-void TerminalProgress::ProcessPendingEvents() { ThrowIfInterrupted(); }
+void TerminalProgress::YieldAfterLine() { ThrowIfInterrupted(); }
 
 void TerminalProgress::StopIfAsked() { ThrowIfInterrupted(); }
 
@@ -77,7 +77,7 @@ void TerminalProgress::Redraw(int position)
             text.append(barWidth - filled, NATIVE_TEXT('.'));
             text += NATIVE_TEXT("] ");
         }
-        const NativeString digits = FromUtf8(std::to_string(percent));
+        const NativeString digits = NumberText(percent);
         text.append(3 - digits.size(), NATIVE_TEXT(' '));
         text += digits + NATIVE_TEXT("%");
     }

@@ -27,7 +27,7 @@ public:
         }
     }
     // The run's events are interruptions: it stops at the line or block after one came (see Interruption.h).
-    void ProcessPendingEvents() override;
+    void YieldAfterLine() override;
     void StopIfAsked() override;
 
     // Removes the bar from the screen, so that the next line of text starts on a clean line.

@@ -14,15 +14,16 @@
 #include "LinkRule.h"
 #include "Messages.h"
 #include "ReasonToSkip.h"
-#include "StoppedRuns.h"
+#include "StoppedRunText.h"
 #include "SummaryText.h"
 #include "UsersLanguage.h"
 #include "rules/RecordRules.h"
 #include "run/ConvertReportFile.h"
 #include "run/ReportSummary.h"
 #include "run/RestoreReportFile.h"
+#include "run/Folder.h"
+#include "run/StoppedRuns.h"
 #include "run/VerifyReportFile.h"
-#include "platform/FileLayer.h"
 
 #include <string>
 #include <vector>
@@ -52,8 +53,6 @@ int ReportUsageError(const NativeString& problem)
     return UsageErrorStatus;
 }
 
-NativeString Number(unsigned long long number) { return FromUtf8(std::to_string(number)); }
-
 // A link named without --follow-symlinks, as its name shows it: skipped (see LinkRule.h).
 FileTask SkippedLink(const NativeString& path)
 {
@@ -63,7 +62,7 @@ FileTask SkippedLink(const NativeString& path)
 std::vector<FileTask> SummaryTasks(const std::vector<NativeString>& names, bool followLinks, RunBlocks& blocks)
 {
     return TasksForFiles(names, [followLinks, &blocks](const NativeString& given) {
-        if (!followLinks && NameIsSymbolicLink(given))
+        if (!followLinks && Folder::NameIsSymbolicLink(given))
             return SkippedLink(given);
         return FileTask{given, [given, followLinks, &blocks](ProgressSink& progress) {
                             const NativeString path = PathToRead(given, followLinks);
@@ -119,11 +118,11 @@ FileTask CheckTask(const NativeString& path, std::function<TaskOutcome(ProgressS
 // rather than "file not found" of a name the user never gave.
 void RefuseWithoutBackup(const NativeString& path, bool restoring)
 {
-    if (!NameIsTaken(path) || NameIsTaken(BackupFileName(path)))
+    if (!Folder::NameIsTaken(path) || Folder::NameIsTaken(BackupFileName(path)))
         return;
     // A link (with --force; on Windows one the system follows shows only when opened), a folder or a device
     // is refused as what it is, not taken for a report alone.
-    const InputFile report(path, LinkAtName::Refuse);
+    Folder::WhereNameLeads(path, false);
     throw NoBackupFailure(path, restoring);
 }
 
@@ -169,7 +168,7 @@ std::vector<FileTask> VerifyTasks(const std::vector<NativeString>& names, bool f
                                   RunBlocks& blocks)
 {
     return TasksForFiles(names, [force, followLinks, &blocks](const NativeString& given) {
-        if (!force && !followLinks && NameIsSymbolicLink(given))
+        if (!force && !followLinks && Folder::NameIsSymbolicLink(given))
             return SkippedLink(given);
         if (IsBackupFileName(given) && !force)
             return SkippedBackup(given, blocks);
@@ -190,8 +189,8 @@ std::vector<FileTask> VerifyTasks(const std::vector<NativeString>& names, bool f
                     ? TaskOutcome(Outcome::Matches, Text(MessageId::Matches, {{"file", file}, {"backup", backup}}))
                     : TaskOutcome(Outcome::Differs, Text(MessageId::Differs, {{"file", file},
                                                                               {"backup", backup},
-                                                                              {"byte", Number(check.firstDifference + 1)},
-                                                                              {"line", Number(check.line)}}));
+                                                                              {"byte", NumberText(check.firstDifference + 1)},
+                                                                              {"line", NumberText(check.line)}}));
             outcome.fields.AddText("verdict", FromUtf8(check.matches ? "matches" : "differs"));
             if (!check.matches)
                 outcome.fields.AddNumber("first_difference", check.firstDifference).AddNumber("line", check.line);
@@ -205,18 +204,18 @@ std::vector<FileTask> RestoreTasks(const std::vector<NativeString>& names, bool 
 {
     return TasksForFiles(names, [force, followLinks, &blocks](const NativeString& name) {
         // A link is judged as a link first, a backup's link too: what it points to is not this run's to move.
-        if (!force && !followLinks && NameIsSymbolicLink(name))
+        if (!force && !followLinks && Folder::NameIsSymbolicLink(name))
             return SkippedLink(name);
         // A backup alone, its report missing, is what a stopped run left: it is put back under the report's name.
-        const bool loneBackup = IsBackupFileName(name) && !force && !NameIsTaken(ReportFileNameOf(name));
+        const bool loneBackup = IsBackupFileName(name) && !force && !Folder::NameIsTaken(ReportFileNameOf(name));
         if (IsBackupFileName(name) && !force && !loneBackup)
             return SkippedBackup(name, blocks);
         const NativeString given = loneBackup ? ReportFileNameOf(name) : name;
         return CheckTask(given, [given, followLinks, &blocks](ProgressSink& progress) {
             const NativeString path = PathToPutBack(given, followLinks);
             // Without a backup only what a stopped run left beside the report may be left to mend.
-            const bool onlyLeftovers =
-                !NameIsTaken(BackupFileName(path)) && !LeftoversOf(path, LeftoverNamesBeside(path)).empty();
+            const bool onlyLeftovers = !Folder::NameIsTaken(BackupFileName(path)) &&
+                                       !LeftoversOf(path, Folder::LeftoverNamesBeside(path)).empty();
             if (!onlyLeftovers)
                 RefuseWithoutBackup(path, true);
             const ComparisonResult check = onlyLeftovers ? ComparisonResult() : RestoreReportFile(path, progress, blocks);
@@ -232,7 +231,7 @@ std::vector<FileTask> RestoreTasks(const std::vector<NativeString>& names, bool 
             TaskOutcome outcome(Outcome::NotRestored,
                                 Text(MessageId::NotRestored, {{"file", file},
                                                               {"backup", PrintableName(BackupFileName(path))},
-                                                              {"byte", Number(check.firstDifference + 1)}}));
+                                                              {"byte", NumberText(check.firstDifference + 1)}}));
             outcome.fields.AddNumber("first_difference", check.firstDifference);
             return outcome;
         });
@@ -253,13 +252,11 @@ OutputStyle StyleOf(const Command& command, const char* jsonMode)
 
 int RunAmconv(const std::vector<NativeString>& arguments)
 {
-    UseLanguage(RequestedLanguage(arguments).value_or(UsersLanguage()));
-    Command command;
-    try {
-        command = ParseCommandLine(arguments);
-    } catch (const UsageError& error) {
-        return ReportUsageError(error.Problem());
-    }
+    const ReadCommandLine read = ReadArguments(arguments);
+    UseLanguage(read.language.value_or(UsersLanguage()));
+    if (read.problem)
+        return ReportUsageError(read.problem());
+    const Command& command = read.command;
     // One pair of blocks for the whole batch: the files are converted one after the other. The new files are
     // flushed to stable storage a group at a time, each file's line printed once its group is.
     RunBlocks blocks;
@@ -289,19 +286,7 @@ int RunAmconv(const std::vector<NativeString>& arguments)
     options.allowOwnerChange = command.allowOwnerChange;
     options.followLinks = command.followLinks;
     options.flushLater = &flushes;
-    if (!command.force) {
-        options.leaveAloneIf = [&blocks](InputFile& report, const NativeString& path,
-                                         bool reachedThroughLink) -> std::optional<int> {
-            // A followed link's file is judged by its own name here, on the very file the run converts.
-            if (reachedThroughLink) {
-                if (const std::optional<SkipReason> reason = ReasonToSkipByName(path, false))
-                    return static_cast<int>(*reason);
-            }
-            if (const std::optional<SkipReason> reason = ReasonToSkipByContent(report, path, blocks))
-                return static_cast<int>(*reason);
-            return std::nullopt;
-        };
-    }
+    options.leaveAloneForReasons = !command.force;
     const ConvertFunction convert = [&blocks, &options](const NativeString& path, ProgressSink& progress) {
         return ConvertReportFile(path, progress, blocks, options);
     };

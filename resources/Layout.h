@@ -31,6 +31,4 @@ constexpr WindowLayout MainWindowLayout = {
     {104, 80, 169, 17},  // statusText
 };
 
-constexpr const wchar_t* MainWindowFontFace = L"Tahoma";
-
 #endif

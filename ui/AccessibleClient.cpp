@@ -1,6 +1,7 @@
 #include "AccessibleClient.h"
 
 #include "ComPtr.h"
+#include "WindowTexts.h"
 #include "platform/SystemLibraries.h"
 
 #include <oleacc.h>
@@ -15,9 +16,6 @@ namespace {
 
 // Spelled out: with static linking, the libraries' IID_IAccessible can resolve to an import stub.
 const IID AccessibleInterface = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
-
-constexpr wchar_t ButtonShortcut[] = L"Ctrl+O";
-constexpr wchar_t ButtonDefaultAction[] = L"Press";
 
 using CreateStdAccessibleObjectFn = HRESULT(WINAPI*)(HWND, LONG, REFIID, void**);
 using LresultFromObjectFn = LRESULT(WINAPI*)(REFIID, WPARAM, IUnknown*);
@@ -235,7 +233,7 @@ public:
         if (!IsButton(child)) {
             return standard_->get_accKeyboardShortcut(child, shortcut);
         }
-        return TextAnswer(ButtonShortcut, shortcut);
+        return TextAnswer(WindowText::ButtonShortcut, shortcut);
     }
 
     // The button never has the focus nor is selected: the standard object answers for the window.
@@ -250,7 +248,7 @@ public:
         if (!IsButton(child)) {
             return standard_->get_accDefaultAction(child, action);
         }
-        return TextAnswer(ButtonDefaultAction, action);
+        return TextAnswer(WindowText::ButtonDefaultAction, action);
     }
 
     HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT child) override

@@ -1,6 +1,7 @@
 #include "ErrorBox.h"
 
 #include "Application.h"
+#include "WindowTexts.h"
 
 #include <string>
 #include <vector>
@@ -67,7 +68,7 @@ std::wstring StartUpFailureText(DWORD error)
         text.pop_back();
     }
     if (text.empty()) {
-        text = L"The window could not be created (error " + std::to_wstring(error) + L").";
+        text = WindowText::WindowNotCreated(error);
     }
     return text;
 }

@@ -4,15 +4,13 @@
 #include "Dpi.h"
 #include "Layout.h"
 #include "PathNames.h"
-#include "run/UserMessages.h"
+#include "WindowTexts.h"
 
 #include <optional>
 #include <string>
 
 namespace {
 
-constexpr wchar_t Caption[] = L"Járóbeteg jelentésállomány konvertáló - 2024";
-constexpr wchar_t ButtonCaption[] = L"Jelentés állomány megnyitátsa";
 constexpr DWORD WindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD WindowExStyle = 0;
 constexpr int ProgressBarId = 1;
@@ -49,13 +47,13 @@ bool MainWindow::Create(HINSTANCE instance)
         LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
     // The window class keeps the name that scripts and tools outside the program find the window by.
     const ClassDescription windowClass{L"TForm1", icon, smallIcon, GetSysColorBrush(COLOR_BTNFACE)};
-    if (!CreateTopLevel(instance, windowClass, Caption, WindowStyle, WindowExStyle)) {
+    if (!CreateTopLevel(instance, windowClass, WindowText::Caption, WindowStyle, WindowExStyle)) {
         return false;
     }
     if (!progressBar_.Create(Handle(), ProgressBarId) || !statusText_.Create(Handle(), StatusTextId)) {
         return false;
     }
-    convertButton_.Attach(Handle(), ButtonCaption);
+    convertButton_.Attach(Handle(), WindowText::ButtonCaption);
 
     // The window is placed where the system puts new windows; its size follows its monitor.
     const UINT dpi = DpiForWindow(Handle());
@@ -71,7 +69,7 @@ void MainWindow::ApplyLayout(UINT dpi)
 {
     const HFONT font = CreateFontW(ScaleForDpi(MainWindowLayout.fontHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
                                    FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                   DEFAULT_PITCH | FF_DONTCARE, MainWindowFontFace);
+                                   DEFAULT_PITCH | FF_DONTCARE, WindowText::FontFace);
     progressBar_.SetBounds(ScaleBox(MainWindowLayout.progressBar, dpi));
     convertButton_.SetBounds(ScaleBox(MainWindowLayout.button, dpi));
     statusText_.SetBounds(ScaleBox(MainWindowLayout.statusText, dpi));
@@ -124,7 +122,7 @@ void MainWindow::OnConvertClick()
         RunBlocks blocks;
         ConvertReportFile(*path, progress_, blocks, options);
     }
-    statusText_.SetText(CompletionText(NameAfterLastBackslashOrColon(*path)));
+    statusText_.SetText(WindowText::Completion(NameAfterLastBackslashOrColon(*path)));
     progress_.ShowFull();
 }
 

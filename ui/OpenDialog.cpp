@@ -1,6 +1,7 @@
 #include "OpenDialog.h"
 
 #include "ComPtr.h"
+#include "WindowTexts.h"
 #include "platform/SystemLibraries.h"
 
 #include <shobjidl.h>
@@ -10,9 +11,10 @@
 namespace {
 
 const COMDLG_FILTERSPEC FileTypes[] = {
-    {L"Járó jelentés állomány", L"*.AM?"},
-    {L"Minden file", L"*.*"},
+    {WindowText::FileTypes[0].name, WindowText::FileTypes[0].mask},
+    {WindowText::FileTypes[1].name, WindowText::FileTypes[1].mask},
 };
+static_assert(ARRAYSIZE(FileTypes) == ARRAYSIZE(WindowText::FileTypes), "the dialog offers every file type");
 
 std::wstring CurrentDirectory()
 {

@@ -36,7 +36,7 @@ void ProgressBarSink::SetPosition(int position)
     barBehind_ = FilledHalfPixels(exactPosition_) != FilledHalfPixels(bar_.Position());
 }
 
-void ProgressBarSink::ProcessPendingEvents()
+void ProgressBarSink::YieldAfterLine()
 {
     const DWORD now = GetTickCount();
     if (now - lastPumpTick_ < PumpIntervalMilliseconds) {

@@ -17,7 +17,7 @@ public:
 
     void SetMaximum(int maximum) override;
     void SetPosition(int position) override;
-    void ProcessPendingEvents() override;
+    void YieldAfterLine() override;
 
     // Puts the exact position into the control; called when a run ends, whichever way.
     void ShowExactPosition();

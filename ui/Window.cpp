@@ -2,7 +2,8 @@
 
 #include "Application.h"
 #include "ErrorBox.h"
-#include "run/UserMessages.h"
+#include "WindowTexts.h"
+#include "run/FailureMessages.h"
 
 #include <exception>
 
@@ -53,7 +54,7 @@ void Window::ShowFailure(const std::exception_ptr& failure) noexcept
     } catch (...) {
         // Only memory can run out while the text is put together; the box must still appear, with the
         // caption every box has (the title was formed at start-up).
-        MessageBoxW(handle_, L"Out of memory.", ApplicationTitle().c_str(), MB_OK | MB_ICONERROR);
+        MessageBoxW(handle_, WindowText::OutOfMemoryBox, ApplicationTitle().c_str(), MB_OK | MB_ICONERROR);
     }
 }
 

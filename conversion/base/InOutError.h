@@ -7,6 +7,17 @@
 #include <stdexcept>
 #include <string>
 
+// Where a report's original is after a run that failed: made once, where the run knows it, and carried
+// up whole (see EInOutError's accessors below for each part).
+struct OriginalWhereabouts {
+    NativeString keptAs;
+    NativeString backAs;
+    int undoFailureCode = 0;
+    NativeString incompleteLeftAs;
+    NativeString convertedLeftAs;
+    bool forOwnerAlone = false;
+};
+
 // The failure of one file operation: its numeric code (see ErrorCodes.h) and the message text the code
 // selects, e.g. "File access denied" for 5, "I/O error 183" for 183.
 class EInOutError : public std::runtime_error {
@@ -19,32 +30,35 @@ public:
 
     // Where the report's original bytes are when a run failed after moving them to the backup name; empty
     // when the failure came before that, or when it is not known.
-    const NativeString& OriginalKeptAs() const { return originalKeptAs_; }
-    void SetOriginalKeptAs(const NativeString& path) { originalKeptAs_ = path; }
+    const NativeString& OriginalKeptAs() const { return where_.keptAs; }
+    void SetOriginalKeptAs(const NativeString& path) { where_.keptAs = path; }
 
     // A run that failed after moving the original to the backup name undoes itself: the report's name
     // again holds the original (OriginalBackAs, the report's path) and nothing else remains. When that
     // could not be done, OriginalKeptAs says where the original is, UndoFailureCode why it stayed there,
     // and IncompleteLeftAs names the partly written converted file that could not be removed.
-    const NativeString& OriginalBackAs() const { return originalBackAs_; }
-    int UndoFailureCode() const { return undoFailureCode_; }
-    const NativeString& IncompleteLeftAs() const { return incompleteLeftAs_; }
-    void SetOriginalBackAs(const NativeString& path) { originalBackAs_ = path; }
+    const NativeString& OriginalBackAs() const { return where_.backAs; }
+    int UndoFailureCode() const { return where_.undoFailureCode; }
+    const NativeString& IncompleteLeftAs() const { return where_.incompleteLeftAs; }
+    void SetOriginalBackAs(const NativeString& path) { where_.backAs = path; }
     void SetUndoFailure(int code, const NativeString& incompleteLeftAs)
     {
-        undoFailureCode_ = code;
-        incompleteLeftAs_ = incompleteLeftAs;
+        where_.undoFailureCode = code;
+        where_.incompleteLeftAs = incompleteLeftAs;
     }
 
     // A restore that could not finish nor put everything back: the converted file is under this temporary
     // name in the report's folder.
-    const NativeString& ConvertedLeftAs() const { return convertedLeftAs_; }
-    void SetConvertedLeftAs(const NativeString& path) { convertedLeftAs_ = path; }
+    const NativeString& ConvertedLeftAs() const { return where_.convertedLeftAs; }
+    void SetConvertedLeftAs(const NativeString& path) { where_.convertedLeftAs = path; }
 
     // The original, written back from an open file, could not be given its access list or attributes, and
     // only its owner has rights to it (OriginalKeptAs names it).
-    bool OriginalForOwnerAlone() const { return originalForOwnerAlone_; }
-    void SetOriginalForOwnerAlone() { originalForOwnerAlone_ = true; }
+    bool OriginalForOwnerAlone() const { return where_.forOwnerAlone; }
+    void SetOriginalForOwnerAlone() { where_.forOwnerAlone = true; }
+
+    // All of the above, as one record.
+    const OriginalWhereabouts& Whereabouts() const { return where_; }
 
     // What the code alone would not tell, for a hint beside the message (the message stays the window's).
     enum class Cause {
@@ -72,12 +86,7 @@ private:
 
     int code_;
     NativeString message_;
-    NativeString originalKeptAs_;
-    NativeString originalBackAs_;
-    int undoFailureCode_ = 0;
-    NativeString incompleteLeftAs_;
-    NativeString convertedLeftAs_;
-    bool originalForOwnerAlone_ = false;
+    OriginalWhereabouts where_;
     std::string systemText_;
     Cause cause_ = Cause::Unstated;
 };

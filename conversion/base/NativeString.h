@@ -21,4 +21,11 @@ std::string ToUtf8(const NativeString& text);
 // Native form of a UTF-8 string (the identity on POSIX).
 NativeString FromUtf8(const std::string& text);
 
+// An integer in decimal digits, as a text shows a byte position, a size or a code.
+template <typename Integer>
+NativeString NumberText(Integer number)
+{
+    return FromUtf8(std::to_string(number));
+}
+
 #endif

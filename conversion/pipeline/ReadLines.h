@@ -55,7 +55,7 @@ long long ReadLinesWhile(BasicLineReader<Source, Scan>& reader, Lines& lines, Pr
         ++lineCount;
         TakeLine(reader, lines, lineCount > HeaderLineCount);
         progress.SetPosition(ProgressPositionFor(lineCount));
-        progress.ProcessPendingEvents();
+        progress.YieldAfterLine();
     }
     return lineCount;
 }

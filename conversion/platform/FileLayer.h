@@ -2,6 +2,7 @@
 #define JAROKONV_FILE_LAYER_H
 
 #include "base/NativeString.h"
+#include "platform/FileLocation.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,17 +48,6 @@ std::vector<NativeString> NamesBeside(const NativeString& path, const NativeStri
 // How many files this process may hold open at once (on POSIX its descriptor limit; on Windows no limit
 // a run could meet). A batch that holds files open keeps well below it.
 std::size_t OpenFilesAllowed();
-// Where a file opened for reading lives.
-struct FileLocation {
-    // The name given is a link: it leads to a file in another folder, or to another name in its folder.
-    bool reachedThroughLink = false;
-    // The path as given, its last name replaced by the file's own (on Windows the long name of a short 8.3
-    // name, in the letter case of its folder): the name a run in place works on.
-    NativeString ownPath;
-    // The file's full path, where it lives (a link's target); for a file under its own name, the full path
-    // of the name given.
-    NativeString fullPath;
-};
 
 // The path as given, its last name replaced by the name of the folder entry it stands for: on Windows the
 // long name of a short 8.3 name, in the letter case of its folder, so that a backup is looked for beside the

@@ -2,7 +2,7 @@
 #define JAROKONV_WINDOWS_FILE_LOCATION_H
 
 #include "base/NativeString.h"
-#include "platform/FileLayer.h"
+#include "platform/FileLocation.h"
 
 #include <windows.h>
 

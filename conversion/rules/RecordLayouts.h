@@ -18,6 +18,10 @@ struct RecordRanges {
 // A column that no record reaches: a layout whose run stands before it ends every record with the run.
 constexpr unsigned long long RunAtLineEnd = ~0ull;
 
+// A report's name ends in these characters and one more (".AMB", ".AM1", ...), in any letter case: the names
+// amconv takes as reports. Each layout's suffix but the last row's "" is such an ending.
+constexpr const char* ReportExtensionStart = ".AM";
+
 // A record layout: where the rewrite puts the run of eight blanks, which names select it and how amconv
 // --info and --json call it. Code and tests read a layout's fields; none compares layouts.
 struct RecordLayout {

@@ -1,5 +1,6 @@
 #include "rules/RecordRules.h"
 
+#include "base/AsciiLetters.h"
 #include "base/PathSeparators.h"
 #include "base/Utf8Characters.h"
 
@@ -72,10 +73,7 @@ std::basic_string<Char> ReportNameOf(const std::basic_string<Char>& path, std::s
         std::basic_string<Char> backup = path;
         bool isOld = true;
         for (std::size_t i = 0; i < 4; ++i) {
-            Char c = backup[at + i];
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<Char>(c - 'a' + 'A');
-            isOld = isOld && c == static_cast<Char>(old[i]);
+            isOld = isOld && AsciiUpper(backup[at + i]) == static_cast<Char>(old[i]);
             backup[at + i] = static_cast<Char>(old[i]);
         }
         std::basic_string<Char> report = backup;
@@ -86,9 +84,7 @@ std::basic_string<Char> ReportNameOf(const std::basic_string<Char>& path, std::s
     return std::basic_string<Char>();
 }
 
-// Only a to z change: a locale-dependent mapping could turn other letters into A, M or B. A suffix is ASCII,
-// and no unit of a character beyond ASCII (a UTF-8 byte, a UTF-16 unit) equals an ASCII one, so the name's
-// last characters match only when they are those ASCII characters.
+// A suffix is ASCII: the name's last characters match only when they are those ASCII characters, in any case.
 template <typename Char>
 bool NameEndsIn(const std::basic_string<Char>& path, const char* suffix)
 {
@@ -97,10 +93,7 @@ bool NameEndsIn(const std::basic_string<Char>& path, const char* suffix)
         return false;
     const std::size_t start = path.size() - suffixLength;
     for (std::size_t i = 0; i < suffixLength; ++i) {
-        Char c = path[start + i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<Char>(c - 'a' + 'A');
-        if (c != static_cast<Char>(suffix[i]))
+        if (AsciiUpper(path[start + i]) != static_cast<Char>(suffix[i]))
             return false;
     }
     return true;
@@ -113,6 +106,17 @@ const RecordLayout& LayoutByName(const std::basic_string<Char>& path)
     while (!NameEndsIn(path, layout->nameSuffix))
         ++layout;  // the last row's suffix "" ends every name
     return *layout;
+}
+
+template <typename Char>
+std::optional<std::basic_string<Char>> AfterExtensionStart(const std::basic_string<Char>& path)
+{
+    const std::basic_string<Char> name = NameAfterLastSeparator(path);
+    const std::size_t dot = name.rfind(static_cast<Char>('.'));
+    const std::size_t end = dot + std::char_traits<char>::length(ReportExtensionStart);
+    if (dot == std::basic_string<Char>::npos || end > name.size() || !NameEndsIn(name.substr(0, end), ReportExtensionStart))
+        return std::nullopt;
+    return name.substr(end);
 }
 
 // What every row of RecordLayouts must hold to: the build stops on a row that breaks one.
@@ -150,6 +154,21 @@ constexpr bool SuffixesAreAsciiCapitals()
         for (const char* c = layout.nameSuffix; *c != '\0'; ++c)
             if (*c < 0x20 || *c > 0x7E || (*c >= 'a' && *c <= 'z'))
                 return false;
+    return true;
+}
+
+// A layout is chosen among report names: a suffix is ReportExtensionStart and one character.
+constexpr bool SuffixesAreReportEndings()
+{
+    const std::size_t start = std::char_traits<char>::length(ReportExtensionStart);
+    for (const RecordLayout& layout : RecordLayouts) {
+        const char* suffix = layout.nameSuffix;
+        if (*suffix == '\0')
+            continue;
+        if (std::char_traits<char>::length(suffix) != start + 1 ||
+            std::char_traits<char>::compare(suffix, ReportExtensionStart, start) != 0)
+            return false;
+    }
     return true;
 }
 
@@ -192,6 +211,7 @@ constexpr bool NamesAndWordsAreDistinct()
 
 static_assert(LastRowAloneMatchesEveryName(), "the last layout, and only it, has the suffix \"\"");
 static_assert(SuffixesAreAsciiCapitals(), "a name suffix is written in ASCII capitals");
+static_assert(SuffixesAreReportEndings(), "a name suffix is \".AM\" and one more character");
 static_assert(NoRowIsHiddenByAnEarlierOne(), "an earlier layout's suffix takes every name of a later one");
 static_assert(EveryRunFollowsTheSingleBlanks(), "a run goes before column 25 or a later one");
 static_assert(NamesAndWordsAreDistinct(), "each layout has a name, words and a JSON name of its own");
@@ -215,6 +235,10 @@ bool IsBackupFileName(const std::string& path) { return !ReportFileNameOf(path).
 std::wstring ReportFileNameOf(const std::wstring& path) { return ReportNameOf(path, StartOfLastFourCharacters(path)); }
 
 std::string ReportFileNameOf(const std::string& path) { return ReportNameOf(path, StartOfLastFourCharacters(path)); }
+
+std::optional<std::wstring> AfterReportExtensionStart(const std::wstring& path) { return AfterExtensionStart(path); }
+
+std::optional<std::string> AfterReportExtensionStart(const std::string& path) { return AfterExtensionStart(path); }
 
 const RecordLayout& RecordLayoutFor(const std::wstring& path) { return LayoutByName(path); }
 

@@ -4,6 +4,7 @@
 #include "rules/RecordLayouts.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 // Lines 1 to 8 of a report are copied unchanged; every later line is a data record and is rewritten.
@@ -32,6 +33,12 @@ std::string ReportFileNameOf(const std::string& path);
 // changed (so ".AMB", ".amb" and ".Amb" select EndPadded, and every other name Column195).
 const RecordLayout& RecordLayoutFor(const std::wstring& path);
 const RecordLayout& RecordLayoutFor(const std::string& path);
+
+// What follows ReportExtensionStart (in any letter case) after the last dot of the file name in `path`:
+// the name is a report's when that is one character, which the caller tells in its strings' encoding.
+// Nothing when the name has no dot, or its last dot is not followed by ReportExtensionStart.
+std::optional<std::wstring> AfterReportExtensionStart(const std::wstring& path);
+std::optional<std::string> AfterReportExtensionStart(const std::string& path);
 
 // Where the rewrite of a line of `length` characters puts its blanks, as 0-based positions in its output:
 // the three single blanks, and the first of the run of eight.

@@ -138,9 +138,10 @@ ConversionResult ConvertReportFile(const NativeString& reportPath, ProgressSink&
     const FileLocation location = input->Location();
     const NativeString filePath = location.reachedThroughLink ? location.fullPath : location.ownPath;
     CheckPathLength(filePath);
-    if (options.leaveAloneIf) {
+    if (options.leaveAloneForReasons) {
         ConversionResult leftAlone;
-        leftAlone.leftAloneFor = options.leaveAloneIf(*input, filePath, location.reachedThroughLink);
+        leftAlone.leftAloneFor =
+            ReasonToSkipOpenReport(*input, filePath, location.reachedThroughLink, progress, blocks);
         if (leftAlone.leftAloneFor)
             return leftAlone;
         input->Rewind();

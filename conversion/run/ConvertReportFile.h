@@ -4,6 +4,7 @@
 #include "base/NativeString.h"
 #include "base/ProgressSink.h"
 #include "platform/FileLayer.h"
+#include "run/LeaveAlone.h"
 #include "run/RunBlocks.h"
 
 #include <cstdint>
@@ -22,9 +23,8 @@ struct ConversionResult {
     NativeString convertedPath;
     std::optional<std::uint64_t> endMarkOffset;
     std::uint64_t bytesAfterEndMark = 0;
-    // Why the report was left alone, when the caller's leaveAloneIf gave a reason (the caller's own code for
-    // it): then nothing changed.
-    std::optional<int> leftAloneFor;
+    // Why the report was left alone, with leaveAloneForReasons: then nothing changed.
+    std::optional<SkipReason> leftAloneFor;
 };
 
 // What a caller may allow a run beyond its defaults.
@@ -38,13 +38,10 @@ struct ConvertOptions {
     // together with others (see FlushGroup): the run is then done only once that flush has passed, and
     // undone should it fail. Without one, the run flushes it itself before it returns.
     FlushGroup* flushLater = nullptr;
-    // Looks at the open report before anything changes, and gives a reason (a code of the caller's) to leave
-    // it alone, or nothing. reportPath is the path the run converts under: the name given, or where a followed
-    // link's file lives (reachedThroughLink), whose name only this look sees. It reads through the report,
-    // which the run then reads again from its start: a batch's look at what a report holds costs no open of
-    // its own.
-    std::function<std::optional<int>(InputFile& report, const NativeString& reportPath, bool reachedThroughLink)>
-        leaveAloneIf;
+    // Leave the report alone when the open report gives a reason to (see ReasonToSkipOpenReport): a followed
+    // link's file by its own name, which only the open sees, and any report by what it holds. The look reads
+    // through the report, which the run then reads again from its start: it costs no open of its own.
+    bool leaveAloneForReasons = false;
     // A report's name that is a symbolic link: convert the file it points to where it lives (its backup in
     // that file's folder, with that file's rights), the link looked at once, by the open. Without it such a
     // name is refused with 681, since converting it beside the link would copy a file from elsewhere into the

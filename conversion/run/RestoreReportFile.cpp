@@ -2,6 +2,7 @@
 
 #include "base/InOutError.h"
 #include "platform/FileLayer.h"
+#include "run/Folder.h"
 #include "run/RestoreBackup.h"
 #include "rules/RecordRules.h"
 #include "run/VerifyReportFile.h"
@@ -58,16 +59,6 @@ ComparisonResult RestoreReportFile(const NativeString& reportPath, ProgressSink&
         });
 }
 
-std::vector<NativeString> LeftoverNamesBeside(const NativeString& path)
-{
-    std::vector<NativeString> leftovers;
-    for (const NativeString& name : NamesBeside(path, LeftoverNameBeginning())) {
-        if (LeftoverOwner(name))
-            leftovers.push_back(name);
-    }
-    return leftovers;
-}
-
 std::vector<NativeString> LeftoversOf(const NativeString& reportPath, const std::vector<NativeString>& namesBeside)
 {
     const NativeString reportName = NameAfterLastSeparator(reportPath);
@@ -84,7 +75,7 @@ std::vector<NativeString> LeftoversOf(const NativeString& reportPath, const std:
 
 std::vector<NativeString> RemoveLeftovers(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks)
 {
-    std::vector<NativeString> kept = LeftoversOf(reportPath, LeftoverNamesBeside(reportPath));
+    std::vector<NativeString> kept = LeftoversOf(reportPath, Folder::LeftoverNamesBeside(reportPath));
     if (kept.empty() || !NameIsTaken(reportPath))
         return kept;
     // A second name of the report itself holds nothing else; it is removed before the report is held open.

@@ -16,12 +16,8 @@
 // conversion does.
 ComparisonResult RestoreReportFile(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks);
 
-// The names in the folder of `path` (its last part left out) that a run gives the files of its own there
-// (see base/LeftoverNames.h), as a stopped run leaves them. Empty where the folder cannot be listed.
-std::vector<NativeString> LeftoverNamesBeside(const NativeString& path);
-
 // The files a stopped run left beside reportPath (see base/LeftoverNames.h): those of `namesBeside` (names
-// in its folder, as LeftoverNamesBeside gives them) named after the report or after its backup, as paths.
+// in its folder, as Folder::LeftoverNamesBeside gives them) named after the report or after its backup, as paths.
 std::vector<NativeString> LeftoversOf(const NativeString& reportPath, const std::vector<NativeString>& namesBeside);
 
 // Removes each file a stopped run left beside reportPath whose every byte is in the report as it is now:

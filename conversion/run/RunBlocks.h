@@ -14,7 +14,7 @@ class BufferedWriter;
 // The two blocks a run reads and writes through. Large blocks keep the number of system calls small. A
 // batch hands the same pair to every run, so that the memory is not given back to the system after one
 // file and faulted in again for the next; a run started inside another (the window's nested runs, from
-// ProcessPendingEvents) needs a pair of its own.
+// YieldAfterLine) needs a pair of its own.
 class RunBlocks {
 public:
     // The size of every block a run reads, writes or compares through.

@@ -4,6 +4,7 @@
 #include "rules/RecordRules.h"
 #include "ReferenceConversion.h"
 #include "AmconvRun.h"
+#include "FuseMount.h"
 #include "RunProgram.h"
 #include "TestFiles.h"
 #include "OtherParties.h"
@@ -19,7 +20,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/inotify.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -292,40 +292,9 @@ TEST(Amconv, RestoreWithoutASwapNeverLosesAFileWhateverAnotherProgramDoes)
     }
 }
 
-// An ext4 image mounted through FUSE (fuse2fs), whose renames can neither swap two names nor refuse to
-// replace: the restore's own way without a swap, and the link and unlink in place of a rename that never
-// replaces, on a real file system. Unmounted again whatever happens.
-class FuseFileSystem {
-public:
-    explicit FuseFileSystem(const TempFolder& folder)
-        : image_(Argument(folder, "ext4.img")), mountPoint_(Argument(folder, "mounted"))
-    {
-        if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0 || access("/usr/bin/fuse2fs", X_OK) != 0) {
-            refusal_ = "needs root, /dev/fuse and fuse2fs";
-            return;
-        }
-        mkdir(mountPoint_.c_str(), 0755);
-        const std::string commands = "truncate -s 16M '" + image_ + "' && mke2fs -F -q '" + image_ + "' && fuse2fs '" +
-                                     image_ + "' '" + mountPoint_ + "' -o fakeroot";
-        if (std::system(commands.c_str()) != 0)
-            refusal_ = "fuse2fs could not mount an image";
-    }
-    ~FuseFileSystem()
-    {
-        if (refusal_.empty())
-            umount2(mountPoint_.c_str(), 0);
-    }
-    const std::string& Refusal() const { return refusal_; }
-    const std::string& Path() const { return mountPoint_; }
-
-private:
-    std::string image_;
-    std::string mountPoint_;
-    std::string refusal_;
-};
-
-// On FUSE, with another program saving a file under the report's name before each of the restore's steps in
-// turn: the original is always under one of its two names, the converted file is removed only when the
+// On FUSE (an ext4 image through fuse2fs, whose renames can neither swap two names nor refuse to replace:
+// the restore's own way without a swap, and the link and unlink in place of a rename that never replaces),
+// with another program saving a file under the report's name before each of the restore's steps in turn: the original is always under one of its two names, the converted file is removed only when the
 // restore completes, and the other program's file is never removed.
 TEST(Amconv, RestoreOnFuseNeverLosesAFileWhateverAnotherProgramDoes)
 {
@@ -335,7 +304,7 @@ TEST(Amconv, RestoreOnFuseNeverLosesAFileWhateverAnotherProgramDoes)
     for (int step = 0; step <= 6; ++step) {
         SCOPED_TRACE("another program acts before step " + std::to_string(step));
         TempFolder folder;
-        FuseFileSystem fuse(folder);
+        const FuseMount fuse(folder, Fuse2fs);
         if (!fuse.Refusal().empty())
             GTEST_SKIP() << fuse.Refusal();
         const std::string report = fuse.Path() + "/R.AMB";

@@ -8,14 +8,17 @@
 #include "PrintableName.h"
 #include "base/InOutError.h"
 #include "base/PathSeparators.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -243,3 +246,63 @@ TEST(ConvertFiles, NameAfterLastSeparatorOfThisSystem)
 }
 
 }  // namespace
+
+// A batch lets its converted files wait for one flush together, but none waits longer than about a second:
+// files that take long after it (slow reads, large skipped files) must not keep a conversion unflushed
+// and unreported meanwhile.
+TEST(RunFileTasks, AConversionWaitsForTheGroupsFlushAtMostASecond)
+{
+    const std::string report =
+        "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\nh7\r\nh8\r\nAAAAAAAAABBBBBCCCCCCCCCDDDD\r\nsecond record\r\n";
+    const struct {
+        std::chrono::milliseconds nextTaskTakes;
+        bool flushedBeforeTheThird;
+    } cases[] = {{std::chrono::milliseconds(0), false}, {std::chrono::milliseconds(1100), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("the second task takes " + std::to_string(c.nextTaskTakes.count()) + " ms");
+        TempFolder folder;
+        const NativeString path = folder.File(NATIVE_TEXT("R.AMB"));
+        WriteBytes(path, report);
+        FlushGroup flushes;
+        RunBlocks blocks;
+        std::size_t waitingAtTheThird = 0;
+        std::chrono::steady_clock::time_point converted;
+        std::chrono::steady_clock::duration sinceConverted{};
+        const std::vector<FileTask> tasks = {
+            {path,
+             [&](ProgressSink& progress) {
+                 ConvertOptions options;
+                 options.flushLater = &flushes;
+                 ConvertReportFile(path, progress, blocks, options);
+                 converted = std::chrono::steady_clock::now();
+                 return TaskOutcome(Outcome::Converted);
+             }},
+            {NATIVE_TEXT("slow"),
+             [&](ProgressSink&) {
+                 std::this_thread::sleep_for(c.nextTaskTakes);
+                 return TaskOutcome(Outcome::Skipped);
+             }},
+            {NATIVE_TEXT("third"),
+             [&](ProgressSink&) {
+                 waitingAtTheThird = flushes.Size();
+                 sinceConverted = std::chrono::steady_clock::now() - converted;
+                 return TaskOutcome(Outcome::Skipped);
+             }},
+        };
+
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = RunFileTasks(tasks, OutputStyle(), &flushes);
+        testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(status, 0) << err;
+        if (c.flushedBeforeTheThird) {
+            EXPECT_EQ(waitingAtTheThird, 0u) << "the conversion still waited for its flush after a second";
+        } else if (sinceConverted < std::chrono::seconds(1)) {  // a machine that slow flushes it, rightly
+            EXPECT_EQ(waitingAtTheThird, 1u) << "the conversion was flushed alone, not with the files after it";
+        }
+        EXPECT_EQ(flushes.Size(), 0u) << "the batch ended with a conversion unflushed";
+        EXPECT_TRUE(ReadBytes(folder.File(NATIVE_TEXT("R_OLD.AMB"))) == report);
+    }
+}

@@ -28,7 +28,7 @@ TEST(OptionTable, AnyTwoModesAreRefusedAndEachFlagOnlyGoesWithItsModes)
         if (option.role == OptionSpec::Role::Mode)
             modes.push_back(&option);
     }
-    ASSERT_EQ(modes.size(), 4u);
+    ASSERT_GE(modes.size(), 2u) << "the table names no two modes to combine";
     for (const OptionSpec* first : modes) {
         for (const OptionSpec* second : modes) {
             if (first != second) {

@@ -3,7 +3,7 @@
 #include "FailingRun.h"
 #include "platform/FileLayer.h"
 #include "base/InOutError.h"
-#include "run/UserMessages.h"
+#include "run/FailureMessages.h"
 #include "ExpectedRecord.h"
 #include "rules/RecordRules.h"
 #include "RecordingSink.h"

@@ -1,9 +1,10 @@
 #include "base/InOutError.h"
-#include "run/UserMessages.h"
+#include "run/FailureMessages.h"
 #ifndef _WIN32
 #include "platform/PosixErrorCodes.h"
 
 #include <cerrno>
+#include <cstring>
 #endif
 
 #include <gtest/gtest.h>
@@ -100,9 +101,33 @@ TEST(InOutError, AnErrnoWithoutAWindowsCodeKeepsTheWindowsTextAndCarriesTheSyste
     EXPECT_EQ(missing.Code(), 2);
     EXPECT_EQ(missing.SystemText(), "");
 }
-#endif
 
-TEST(CompletionText, NamesTheFile)
+// Every errno value the file layer knows, with the code the user reads in "I/O error N" and the guide
+// explains; a value it does not know is 31 and keeps the system's own words.
+TEST(InOutError, EveryErrnoValueBecomesItsWindowsCode)
 {
-    EXPECT_EQ(CompletionText(NATIVE_TEXT("X123.AMB")), FromUtf8(u8"A X123.AMB elkészült."));
+    const struct {
+        int error;
+        const char* name;
+        int code;
+    } cases[] = {
+        {ENOENT, "ENOENT", 2},      {ENOTDIR, "ENOTDIR", 3},     {ENAMETOOLONG, "ENAMETOOLONG", 3},
+        {EMFILE, "EMFILE", 4},      {ENFILE, "ENFILE", 4},       {EACCES, "EACCES", 5},
+        {EPERM, "EPERM", 5},        {EISDIR, "EISDIR", 5},       {EBADF, "EBADF", 6},
+        {ENOMEM, "ENOMEM", 8},      {EXDEV, "EXDEV", 17},        {EROFS, "EROFS", 19},
+        {EBUSY, "EBUSY", 32},       {ETXTBSY, "ETXTBSY", 32},    {EWOULDBLOCK, "EWOULDBLOCK", 32},
+        {EAGAIN, "EAGAIN", 32},     {ENOTSUP, "ENOTSUP", 50},    {ENXIO, "ENXIO", 55},
+        {ENODEV, "ENODEV", 55},     {EINVAL, "EINVAL", 87},      {EPIPE, "EPIPE", 109},
+        {ENOSPC, "ENOSPC", 112},    {EDQUOT, "EDQUOT", 112},     {EEXIST, "EEXIST", 183},
+        {EFBIG, "EFBIG", 223},      {EIO, "EIO", 1117},          {ELOOP, "ELOOP", 1921},
+        {ESTALE, "ESTALE", 31},     {ETIMEDOUT, "ETIMEDOUT", 31}, {ECONNRESET, "ECONNRESET", 31},
+        {EINTR, "EINTR", 31},
+    };
+    for (const auto& c : cases) {
+        const EInOutError error = SystemError(c.error, "R.AMB");
+        EXPECT_EQ(error.Code(), c.code) << c.name;
+        // Only a code without words of its own carries the system's.
+        EXPECT_EQ(error.SystemText(), c.code == 31 ? std::string(std::strerror(c.error)) : std::string()) << c.name;
+    }
 }
+#endif

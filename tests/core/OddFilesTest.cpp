@@ -6,7 +6,7 @@
 #include "platform/FileLayer.h"
 #include "base/InOutError.h"
 #include "run/RunBlocks.h"
-#include "run/UserMessages.h"
+#include "run/FailureMessages.h"
 #include "rules/RecordRules.h"
 #include "RecordingSink.h"
 #include "ReferenceConversion.h"

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,30 @@ TEST(RecordLayoutFor, ChangesNoLetterBeyondAToZ)
     EXPECT_EQ(RecordLayoutFor(std::string(u8"x.ámb")), RecordLayout::Column195);
 }
 
+TEST(AfterReportExtensionStart, WhatFollowsDotAmAfterTheNamesLastDot)
+{
+    const struct {
+        const wchar_t* path;
+        const wchar_t* after;  // nullptr: no report extension
+    } cases[] = {
+        {L"A123.AMB", L"B"},       {L"a.amb", L"b"},         {L"x.Am12", L"12"},        {L"C:\\jel\\R.AM1", L"1"},
+        {L"C:R.aM", L""},          {L"level.txt", nullptr},  {L"A.AMB.txt", nullptr},   {L"dir.AMB\\x", nullptr},
+        {L"dir.AMB/x", nullptr},   {L"D:.AMB", L"B"},        {L"A.A", nullptr},         {L"AMB", nullptr},
+        {L"x.\uff21MB", nullptr},  // a full-width A is no A
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::wstring> after = AfterReportExtensionStart(std::wstring(c.path));
+        ASSERT_EQ(after.has_value(), c.after != nullptr) << testing::PrintToString(std::wstring(c.path));
+        if (after) {
+            EXPECT_EQ(*after, c.after);
+        }
+    }
+    // The narrow form separates at "/" alone, and leaves a character's bytes whole.
+    EXPECT_EQ(AfterReportExtensionStart(std::string("a\\b.AMB")), std::optional<std::string>("B"));
+    EXPECT_EQ(AfterReportExtensionStart(std::string("dir.AMB/x")), std::nullopt);
+    EXPECT_EQ(AfterReportExtensionStart(std::string(u8"x.amő")), std::optional<std::string>(u8"ő"));
+}
+
 TEST(RecordRewriter, ExamplesOfTheRecordLayout)
 {
     const std::string abcd = std::string(9, 'A') + std::string(5, 'B') + std::string(9, 'C') + "DDDD";
@@ -193,7 +218,6 @@ TEST(RecordRewriter, ExamplesOfTheRecordLayout)
         std::string(9, 'A') + " " + std::string(5, 'B') + " " + std::string(9, 'C') + " DDDD" + std::string(8, ' ');
     for (const RecordLayout& layout : RecordLayouts) {
         EXPECT_EQ(RewrittenLine(abcd, layout), converted);
-        EXPECT_EQ(converted.size(), 38u);
         EXPECT_EQ(RewrittenLine(std::string(), layout), std::string(11, ' '));
         EXPECT_EQ(RewrittenLine(std::string("12345"), layout), "12345" + std::string(11, ' '));
     }

@@ -5,7 +5,7 @@
 #include "base/InOutError.h"
 #include "HelpText.h"
 #include "Messages.h"
-#include "run/UserMessages.h"
+#include "run/FailureMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 // Records what a run reports. `onMaximum` and `onEvents`, when set, run inside SetMaximum (after the
-// input is open, before the output is created) and inside every ProcessPendingEvents: there a test plays
+// input is open, before the output is created) and inside every YieldAfterLine: there a test plays
 // another program at an exact step of the run.
 class RecordingSink : public ProgressSink {
 public:
@@ -18,7 +18,7 @@ public:
             onMaximum();
     }
     void SetPosition(int position) override { positions.push_back(position); }
-    void ProcessPendingEvents() override
+    void YieldAfterLine() override
     {
         ++eventCalls;
         if (onEvents)

@@ -50,7 +50,7 @@ protected:
         while (markersHandled_ == before) {
             if (GetTickCount() - start > 5000)
                 return false;
-            sink_.ProcessPendingEvents();
+            sink_.YieldAfterLine();
             Sleep(1);
         }
         return true;
@@ -88,7 +88,7 @@ TEST_F(ProgressBarSinkTest, LongRunSendsFewPositionsAndEndsExact)
     sink_.SetMaximum(2 * lines);
     for (int line = 1; line <= lines / 2 + 1; ++line) {
         sink_.SetPosition(2 * line);
-        sink_.ProcessPendingEvents();
+        sink_.YieldAfterLine();
     }
     sink_.ShowExactPosition();
     EXPECT_EQ(Shown(), lines + 2);

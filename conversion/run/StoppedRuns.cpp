@@ -1,11 +1,9 @@
-#include "StoppedRuns.h"
+#include "run/StoppedRuns.h"
 
-#include "FailureText.h"
-#include "PrintableName.h"
-#include "Messages.h"
 #include "platform/FileLayer.h"
 #include "rules/RecordRules.h"
 #include "base/PathSeparators.h"
+#include "run/Folder.h"
 #include "run/RestoreReportFile.h"
 #include "run/VerifyReportFile.h"
 
@@ -13,8 +11,6 @@
 #include <string>
 
 namespace {
-
-NativeString Number(std::uint64_t number) { return FromUtf8(std::to_string(number)); }
 
 // A state of the report at reportPath, named by that path.
 StoppedRun StateOfReport(StoppedRun::Kind kind, const NativeString& reportPath)
@@ -35,7 +31,7 @@ const std::vector<NativeString>& LeftoverNamesCached(const NativeString& path)
     const NativeString folder = path.substr(0, path.size() - NameAfterLastSeparator(path).size());
     auto found = byFolder.find(folder);
     if (found == byFolder.end())
-        found = byFolder.emplace(folder, LeftoverNamesBeside(path)).first;
+        found = byFolder.emplace(folder, Folder::LeftoverNamesBeside(path)).first;
     return found->second;
 }
 
@@ -51,64 +47,12 @@ void RefuseLeftovers(StoppedRun state)
 
 }  // namespace
 
-StoppedRunError::StoppedRunError(const StoppedRun& state)
-    : std::runtime_error(ToUtf8(StoppedRunText(state))), state_(state)
-{
-}
-
-NativeString StoppedRunText(const StoppedRun& state)
-{
-    const NativeString report = PrintableName(state.reportPath);
-    const NativeString backup = PrintableName(state.backupPath);
-    switch (state.kind) {
-    case StoppedRun::Kind::ReportMissing:
-        return Text(MessageId::ReportMissing, {{"file", report}, {"backup", backup}});
-    case StoppedRun::Kind::LoneBackup:
-        return Text(MessageId::BackupWithoutReport, {{"file", report}});
-    case StoppedRun::Kind::Swapped:
-        return Text(MessageId::SwappedPair, {{"file", report}, {"backup", backup}});
-    case StoppedRun::Kind::OneFile: {
-        const NativeString& other = state.shownPath == state.backupPath ? state.reportPath : state.backupPath;
-        return Text(MessageId::OneFileUnderBothNames, {{"file", report}, {"other", PrintableName(other)}});
-    }
-    case StoppedRun::Kind::Leftover:
-        return Text(MessageId::LeftoverBeside, {{"file", report}, {"leftover", PrintableName(state.leftoverPath)}});
-    case StoppedRun::Kind::LeftoverKept:
-        return Text(MessageId::LeftoverKept, {{"file", report}, {"leftover", PrintableName(state.leftoverPath)}});
-    case StoppedRun::Kind::Incomplete:
-        break;
-    }
-    return Text(MessageId::IncompleteConversion,
-                {{"file", report}, {"byte", Number(state.endsAt)}, {"size", Number(state.conversionSize)}});
-}
-
 StoppedRun IncompleteConversion(const NativeString& reportPath, const ComparisonResult& check)
 {
     StoppedRun state = StateOfReport(StoppedRun::Kind::Incomplete, reportPath);
     state.endsAt = check.firstDifference;
     state.conversionSize = check.conversionSize;
     return state;
-}
-
-const char* StoppedRunKey(StoppedRun::Kind kind)
-{
-    switch (kind) {
-    case StoppedRun::Kind::ReportMissing:
-        return "report-missing";
-    case StoppedRun::Kind::LoneBackup:
-        return "backup-without-report";
-    case StoppedRun::Kind::Swapped:
-        return "swapped";
-    case StoppedRun::Kind::OneFile:
-        return "one-file-under-both-names";
-    case StoppedRun::Kind::Leftover:
-        return "leftover";
-    case StoppedRun::Kind::LeftoverKept:
-        return "leftover-kept";
-    case StoppedRun::Kind::Incomplete:
-        break;
-    }
-    return "incomplete-conversion";
 }
 
 void RefuseStoppedRunByName(const NativeString& path)
@@ -163,4 +107,21 @@ BackupState RefuseStoppedRun(const NativeString& path, bool compareWithBackup, P
     if (comparison.state == BackupState::Swapped)
         throw StoppedRunError(SwappedPair(path));
     return comparison.state;
+}
+
+PairCheck CheckPair(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks)
+{
+    CheckPathLength(reportPath);
+    InputFile report(reportPath);
+    PairCheck check;
+    const BackupComparison pair = CompareOpenReportBothWays(report, reportPath, progress, blocks);
+    // A restore stopped between its swap and its removal looks unconverted too: named for what it is.
+    if (pair.state == BackupState::Swapped)
+        throw StoppedRunError(SwappedPair(reportPath));
+    check.result = pair.result;
+    if (pair.state == BackupState::Differs) {
+        report.Rewind();
+        check.newExport = LooksLikeANewExport(SummarizeOpenReport(report, reportPath, progress, blocks));
+    }
+    return check;
 }

@@ -4,6 +4,7 @@
 #include "base/NativeString.h"
 #include "base/ProgressSink.h"
 #include "pipeline/ConvertedFileComparison.h"
+#include "run/ReportSummary.h"
 #include "run/VerifyReportFile.h"
 #include "run/RunBlocks.h"
 
@@ -12,8 +13,8 @@
 
 // What a conversion in place, or a restore, leaves when it is stopped where it cannot undo itself (a power
 // cut, kill -9): a backup without its report, a report that is an exact beginning of its backup's
-// conversion, the two files each under the other's name, or one file under both names. amconv names each
-// and fails for it, never skips it; --restore mends each.
+// conversion, the two files each under the other's name, or one file under both names. A run that finds one
+// fails for it (StoppedRunError), never passes it over, and leaves the words to its caller; a restore mends each.
 struct StoppedRun {
     enum class Kind {
         ReportMissing,  // a report name whose backup is there, the report itself gone
@@ -33,19 +34,34 @@ struct StoppedRun {
     std::uint64_t conversionSize = 0;  // Incomplete: the size the whole conversion has
 };
 
-// A file a stopped run left, refused; what() is its text in the language in use.
+// A file a stopped run left, refused: State() says what was found, for the caller to word.
 class StoppedRunError : public std::runtime_error {
 public:
-    explicit StoppedRunError(const StoppedRun& state);
+    explicit StoppedRunError(const StoppedRun& state) : std::runtime_error("what a stopped run left"), state_(state) {}
     const StoppedRun& State() const { return state_; }
 
 private:
     StoppedRun state_;
 };
 
-// "incomplete conversion, ends at byte N of M; run `amconv --restore R.AMB`" and the others, in the language
-// in use, names made printable.
-NativeString StoppedRunText(const StoppedRun& state);
+// A report beside a backup whose conversion it is not and which holds no converted record: most often a new
+// month's export beside last month's backup. Converting it would need the backup's name, and restoring it
+// would put last month's report back; the way on is to move the backup out of the folder.
+class EarlierBackupError : public std::runtime_error {
+public:
+    explicit EarlierBackupError(const NativeString& reportPath)
+        : std::runtime_error("an earlier backup beside a new report"), reportPath_(reportPath)
+    {
+    }
+    const NativeString& ReportPath() const { return reportPath_; }
+
+private:
+    NativeString reportPath_;
+};
+
+// Whether a report that differs from its backup's conversion is such a new export: not one of its records
+// holds the blanks a conversion inserts (a file without records changes nothing but its line breaks either way).
+inline bool LooksLikeANewExport(const ReportSummary& report) { return report.convertedRecords == 0; }
 
 // The state an incomplete conversion of `reportPath` is in.
 StoppedRun IncompleteConversion(const NativeString& reportPath, const ComparisonResult& check);
@@ -53,13 +69,18 @@ StoppedRun IncompleteConversion(const NativeString& reportPath, const Comparison
 // The state of a pair whose original is under the report's name and its conversion under the backup's.
 StoppedRun SwappedPair(const NativeString& reportPath);
 
+// --verify's comparison of the report at reportPath with its backup's conversion and, when they differ,
+// whether the report looks like such a new export, both read through one open of the report. A pair each
+// under the other's name fails (StoppedRunError).
+struct PairCheck {
+    ComparisonResult result;
+    bool newExport = false;
+};
+PairCheck CheckPair(const NativeString& reportPath, ProgressSink& progress, RunBlocks& blocks);
+
 // The state of a file of a run's own beside reportPath that --restore left, not every byte of it being in
 // the report.
 StoppedRun LeftoverKept(const NativeString& reportPath, const NativeString& leftoverPath);
-
-// The name --json gives the state ("incomplete-conversion", "report-missing", "backup-without-report",
-// "swapped", "one-file-under-both-names", "leftover", "leftover-kept").
-const char* StoppedRunKey(StoppedRun::Kind kind);
 
 // Fails (StoppedRunError) when `path` is one name of a pair a stopped run left without its report (a backup
 // name whose report is missing, or a missing report whose backup is there), or of one file under both names,
@@ -69,6 +90,7 @@ void RefuseStoppedRunByName(const NativeString& path);
 // The same, and with `compareWithBackup`, a report is also compared with the conversion of its backup, and
 // an incomplete conversion, or a pair each under the other's name, fails the same way; returns how the
 // report stands against its backup (NoBackup when not compared).
-BackupState RefuseStoppedRun(const NativeString& path, bool compareWithBackup, ProgressSink& progress, RunBlocks& blocks);
+BackupState RefuseStoppedRun(const NativeString& path, bool compareWithBackup, ProgressSink& progress,
+                             RunBlocks& blocks);
 
 #endif

@@ -1,5 +1,5 @@
 // Characters of UTF-16 text: a character beyond the 16-bit range takes a pair of surrogates.
-#include "NativeCharacters.h"
+#include "base/NativeCharacters.h"
 
 std::size_t CharacterAt(const NativeString& text, std::size_t at, unsigned& code)
 {

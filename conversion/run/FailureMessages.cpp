@@ -1,4 +1,4 @@
-#include "run/UserMessages.h"
+#include "run/FailureMessages.h"
 
 #include "base/InOutError.h"
 
@@ -30,9 +30,4 @@ NativeString WithClosingPeriod(const NativeString& message)
     if (lastCode <= 0x2E)
         return message;
     return message + NATIVE_TEXT(".");
-}
-
-NativeString CompletionText(const NativeString& fileName)
-{
-    return NATIVE_TEXT("A ") + fileName + NATIVE_TEXT(" elkészült.");
 }

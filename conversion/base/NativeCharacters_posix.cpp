@@ -1,5 +1,5 @@
 // Characters of UTF-8 text, valid only in its shortest form.
-#include "NativeCharacters.h"
+#include "base/NativeCharacters.h"
 
 #include "base/Utf8Characters.h"
 
