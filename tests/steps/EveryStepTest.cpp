@@ -7,7 +7,7 @@
 
 #include "Amconv.h"
 #include "CallSteps.h"
-#include "StoppedRuns.h"
+#include "run/StoppedRuns.h"
 #include "ReportFixtures.h"
 #include "TestFiles.h"
 #include "base/InOutError.h"
@@ -46,7 +46,7 @@ class QuietProgress : public ProgressSink {
 public:
     void SetMaximum(int) override {}
     void SetPosition(int) override {}
-    void ProcessPendingEvents() override {}
+    void YieldAfterLine() override {}
 };
 
 Files Look(const TempFolder& folder)
