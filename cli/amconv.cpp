@@ -253,6 +253,7 @@ OutputStyle StyleOf(const Command& command, const char* jsonMode)
 int RunAmconv(const std::vector<NativeString>& arguments)
 {
     const ReadCommandLine read = ReadArguments(arguments);
+    ForgetListedFolders();
     UseLanguage(read.language.value_or(UsersLanguage()));
     if (read.problem)
         return ReportUsageError(read.problem());

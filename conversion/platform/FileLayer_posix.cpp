@@ -694,5 +694,9 @@ bool OutputFile::Discard() noexcept
     // this very file, and a file of another goes back under it.
     if (!StillNamed(impl_->place, impl_->status))
         return true;
-    return RemoveNameIfItIs(impl_->place.folder->Get(), impl_->place.name, impl_->status) == 0;
+    WrittenBytes ours;
+    ours.size = impl_->written;
+    if (impl_->whenWritten)
+        ours.modified = impl_->whenWritten->st_mtim;
+    return RemoveNameIfItIs(impl_->place.folder->Get(), impl_->place.name, impl_->status, ours) == 0;
 }

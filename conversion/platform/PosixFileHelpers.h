@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -70,7 +71,14 @@ std::string FreeLeftoverName(int folder, const std::string& ownerName, LeftoverK
 // that very file; another program's file goes back under `name`. Returns 0 (also when another's file went
 // back), or the errno value (EBUSY when another's file could not go back, as its name was taken again: it
 // stays aside).
-int RemoveNameIfItIs(int folder, const std::string& name, const struct stat& file);
+// With `onlyThese`, the file must also still hold just the bytes the run wrote (their count, and the time of
+// the last write when known): one that another program wrote into goes back under `name`, and EBUSY says so.
+struct WrittenBytes {
+    off_t size = 0;
+    std::optional<struct timespec> modified;
+};
+int RemoveNameIfItIs(int folder, const std::string& name, const struct stat& file,
+                     const std::optional<WrittenBytes>& onlyThese = std::nullopt);
 
 // Renames `from` in `fromFolder` to `to` in `toFolder`, never replacing a file at `to`: renameat2 with
 // RENAME_NOREPLACE, or where the file system lacks it a link, and the old name removed only while it is

@@ -70,7 +70,8 @@ std::string FreeLeftoverName(int folder, const std::string& ownerName, LeftoverK
     return FreeNameIn(folder, [&](std::uint64_t random) { return LeftoverName(owner, random, kind); });
 }
 
-int RemoveNameIfItIs(int folder, const std::string& name, const struct stat& file)
+int RemoveNameIfItIs(int folder, const std::string& name, const struct stat& file,
+                     const std::optional<WrittenBytes>& onlyThese)
 {
     const std::string aside = FreeLeftoverName(folder, name, LeftoverKind::Removed);
     if (aside.empty())
@@ -82,14 +83,24 @@ int RemoveNameIfItIs(int folder, const std::string& name, const struct stat& fil
     struct stat moved;
     if (SystemCall().fstatat(folder, aside.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && moved.st_dev == file.st_dev &&
         moved.st_ino == file.st_ino) {
+        if (onlyThese && (moved.st_size != onlyThese->size ||
+                          (onlyThese->modified && !SameTime(moved.st_mtim, *onlyThese->modified)))) {
+            // Written into by another program: its bytes are not the run's to remove.
+            SystemCall().renameat2(folder, aside.c_str(), folder, name.c_str(), RENAME_NOREPLACE);
+            return EBUSY;
+        }
         if (SystemCall().unlinkat(folder, aside.c_str(), 0) == 0)
             return 0;
         const int error = errno;
         SystemCall().renameat(folder, aside.c_str(), folder, name.c_str());
         return error;
     }
-    // Not the file that was meant: another program's, put under the name since. It goes back.
-    if (SystemCall().linkat(folder, aside.c_str(), folder, name.c_str(), 0) != 0)
+    // Not the file that was meant: another program's, put under the name since. It goes back, never over a
+    // file that took the name again: by a rename that does not replace, or where the file system has none, by
+    // a link (which a user other than the file's owner may not make where links are protected).
+    if (SystemCall().renameat2(folder, aside.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (!NoReplaceUnsupported(errno) || SystemCall().linkat(folder, aside.c_str(), folder, name.c_str(), 0) != 0)
         return EBUSY;
     SystemCall().unlinkat(folder, aside.c_str(), 0);
     return 0;

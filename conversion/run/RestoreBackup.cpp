@@ -74,11 +74,15 @@ void FlushRestored(const HeldFile& restored, const HeldFolder& folder, const Nat
 // by, `originalPath` (or a new name when that is taken), and the restore fails with 32, naming where the
 // original is, and saying so when only its owner has rights to it.
 void ProveRemoval(const HeldFolder& folder, const HeldFile& converted, const HeldFile& original,
-                  const NativeString& originalPath)
+                  const NativeString& originalPath, const NativeString& reportName, const NativeString& backupName)
 {
-    if (converted.LostItsName() && !original.LostAName())
+    if (converted.LostItsName() && !original.LostAName() && original.IsNamed(reportName))
         return;
     EInOutError failure = OtherProgramActed(originalPath);
+    // Moved by another program onto the backup's name, which the removal then left to it as not the
+    // conversion: the original is whole there, and the line says so.
+    if (!original.IsNamed(reportName) && original.IsNamed(backupName))
+        failure.SetOriginalKeptAs(folder.PathOf(backupName));
     if (original.Nameless()) {
         HeldFile::Copy copy = original.WriteCopy(original.Name());
         if (copy.written) {
@@ -115,7 +119,7 @@ std::optional<EInOutError> RemoveConversionAtBackupName(const HeldFolder& folder
         return OtherProgramActed(reportPath);
     if (const NameStep removed = conversion.RemoveOnlyAsThisFile(backupName); !removed.Succeeded())
         return removed.Failure(reportPath);
-    ProveRemoval(folder, conversion, original, originalPath);
+    ProveRemoval(folder, conversion, original, originalPath, reportName, backupName);
     return std::nullopt;
 }
 
@@ -152,7 +156,7 @@ void RestoreWithoutSwap(const HeldFolder& folder, HeldFile& converted, const Hel
             if (asCompared) {
                 const NameStep removed = converted.Remove(aside);
                 if (removed.Succeeded()) {
-                    ProveRemoval(folder, converted, original, backupPath);
+                    ProveRemoval(folder, converted, original, backupPath, converted.Name(), original.Name());
                     return;
                 }
                 failure = removed.Failure(reportPath);

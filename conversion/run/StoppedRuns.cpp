@@ -23,11 +23,14 @@ StoppedRun StateOfReport(StoppedRun::Kind kind, const NativeString& reportPath)
     return state;
 }
 
+// The names of the files of a run's own in each folder listed, until ForgetListedFolders.
+std::map<NativeString, std::vector<NativeString>> listedFolders;
+
 // The names of the files of a run's own in the folder of `path`; each folder is listed once, as a batch
 // names the files of a folder one after the other.
 const std::vector<NativeString>& LeftoverNamesCached(const NativeString& path)
 {
-    static std::map<NativeString, std::vector<NativeString>> byFolder;
+    std::map<NativeString, std::vector<NativeString>>& byFolder = listedFolders;
     const NativeString folder = path.substr(0, path.size() - NameAfterLastSeparator(path).size());
     auto found = byFolder.find(folder);
     if (found == byFolder.end())
@@ -54,6 +57,8 @@ StoppedRun IncompleteConversion(const NativeString& reportPath, const Comparison
     state.conversionSize = check.conversionSize;
     return state;
 }
+
+void ForgetListedFolders() { listedFolders.clear(); }
 
 void RefuseStoppedRunByName(const NativeString& path)
 {

@@ -84,8 +84,13 @@ StoppedRun LeftoverKept(const NativeString& reportPath, const NativeString& left
 
 // Fails (StoppedRunError) when `path` is one name of a pair a stopped run left without its report (a backup
 // name whose report is missing, or a missing report whose backup is there), or of one file under both names,
-// or has a file of a run's own left beside it. Reads no file; lists each folder once.
+// or has a file of a run's own left beside it. Reads no file; lists each folder once, until
+// ForgetListedFolders.
 void RefuseStoppedRunByName(const NativeString& path);
+
+// Lets the next look list each folder again: a batch lists a folder once for all its files, and a new batch
+// in the same process (amconv's start, a test's next case) must see what was left there since.
+void ForgetListedFolders();
 
 // The same, and with `compareWithBackup`, a report is also compared with the conversion of its backup, and
 // an incomplete conversion, or a pair each under the other's name, fails the same way; returns how the

@@ -335,7 +335,9 @@ TEST(SharedFolder, OriginalWrittenBackByRestoreNeverGetsWiderRights)
         ASSERT_EQ(StatusOf(original).st_mode & 07777, run.originalMode);
         const std::string accessList = AttributeOf(original, "system.posix_acl_access");
         ASSERT_FALSE(accessList.empty());
-        std::string preload = ACT_BEFORE_REMOVAL_PATH;
+        // Where the names cannot be swapped, the removal of the conversion moved aside is where another
+        // program's move can make it take the original, which is then written back.
+        std::string preload = std::string(NO_EXCHANGE_PATH) + ":" + ACT_BEFORE_REMOVAL_PATH;
         if (run.attributesRefused)
             preload += std::string(":") + REFUSE_ATTRIBUTES_PATH;
         std::vector<std::string> arguments = {"--restore", "R.AMB"};

@@ -170,6 +170,8 @@ protected:
             }
         }
         startingFiles = Look(folder);
+        // Each case's looks list the folder as it is now, as the next amconv would.
+        ForgetListedFolders();
         originalFiles.clear();
         for (const Report& report : protocol.reports) {
             const NativeString path = folder.File(report.name);
@@ -356,6 +358,8 @@ std::optional<std::string> UnnamedState(const Report& report, const TempFolder& 
     const NativeString path = folder.File(report.name);
     const NativeString backupName = fs::path(BackupFileName(path)).filename().native();
     RunBlocks blocks;
+    // As the next amconv looks: the run just walked may have listed the folder before it left a file there.
+    ForgetListedFolders();
     try {
         const BackupState state = RefuseStoppedRun(path, true, progress, blocks);
         if (raced)
@@ -418,6 +422,7 @@ std::vector<std::string> EveryStep::Judge(const Protocol& protocol, bool succeed
         if (!raced && output != files.end() && output->second != input.bytes.converted)
             faults.push_back("a cut-off new file: " + Shown(files));
         try {
+            ForgetListedFolders();
             RefuseStoppedRunByName(folder.File(NATIVE_TEXT("NEW.AMB")));
             for (const auto& entry : files)
                 if (!raced && entry.first != input.name && entry.first != NATIVE_TEXT("NEW.AMB"))
@@ -507,12 +512,6 @@ struct KnownState {
     const char* fault;
 };
 const KnownState KnownStates[] = {
-    // -n ended as by kill -9 once its temporary file exists: the file left beside a NEW.AMB that is not there
-    // is named by no look at NEW.AMB.
-    {"amconv -n", StepMode::Kill, "an unnamed file beside the new one"},
-    // The undo's removal of its new file: another program's write between the removal's look at the file and
-    // its unlink goes with the file.
-    {"undo of a run in place", StepMode::Race, "the other program's bytes are gone"},
 #ifdef _WIN32
     // -n on Windows whose full path of the new file fails after its temporary file was made: that file stays.
     {"amconv -n", StepMode::Fail, "an unnamed file beside the new one"},
