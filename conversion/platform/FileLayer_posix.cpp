@@ -238,7 +238,7 @@ bool NamesHoldOneFile(const NativeString& one, const NativeString& other)
 std::vector<NativeString> NamesBeside(const NativeString& path, const NativeString& beginning)
 {
     std::vector<NativeString> found;
-    const std::unique_ptr<DIR, int (*)(DIR*)> folder(SystemCall().opendir(FolderPart(path).c_str()), closedir);
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(SystemCall().opendir(FolderPart(path).c_str()), SystemCall().closedir);
     if (!folder)
         return found;
     while (const dirent* entry = SystemCall().readdir(folder.get())) {

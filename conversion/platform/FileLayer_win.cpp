@@ -280,6 +280,8 @@ OutputFile::OutputFile(const NativeString& path, const InputFile&, NewFileOwner,
         RefuseDeviceName(path);
         const std::size_t separator = LastSeparator(path);
         const NativeString folder = separator == NativeString::npos ? NativeString() : path.substr(0, separator + 1);
+        // Asked before the file exists: a failure after its creation would leave it behind.
+        const NativeString ownPath = FullPath(path);
         for (unsigned attempt = 0; attempt < 100; ++attempt) {
             const NativeString temporary =
                 folder + LeftoverName(NameAfterLastSeparator(path), TemporaryNameNumber(), LeftoverKind::Written);
@@ -295,7 +297,7 @@ OutputFile::OutputFile(const NativeString& path, const InputFile&, NewFileOwner,
             }
             impl_->file->SetPath(path);
             impl_->deletable = true;
-            impl_->ownPath = FullPath(path);
+            impl_->ownPath = ownPath;
             return;
         }
     }

@@ -504,29 +504,6 @@ std::vector<Protocol> Protocols()
     return protocols;
 }
 
-// States the walk found that the product does not mend yet, each reported with its exact case: printed, and
-// not failed on, so that every other state stays caught. Matched by run, mode and the fault's words.
-struct KnownState {
-    const char* protocol;
-    StepMode mode;
-    const char* fault;
-};
-const KnownState KnownStates[] = {
-#ifdef _WIN32
-    // -n on Windows whose full path of the new file fails after its temporary file was made: that file stays.
-    {"amconv -n", StepMode::Fail, "an unnamed file beside the new one"},
-#endif
-};
-
-bool IsKnown(const Protocol& protocol, StepMode mode, const std::string& fault)
-{
-    for (const KnownState& known : KnownStates)
-        if (protocol.name == std::string(known.protocol) && mode == known.mode &&
-            fault.find(known.fault) != std::string::npos)
-            return true;
-    return false;
-}
-
 // Under the 32-bit Wine (ten times slower) one act per name, the whole product natively.
 #ifdef _WIN32
 const Act RaceActs[] = {Act::Remove};
@@ -616,12 +593,8 @@ TEST_P(EveryStep, EachCallFailedRacedAndKilledLeavesANamedStateThatRestoreMends)
         if (!reached || (c.mode == StepMode::Race && !race.happened))
             continue;
         ++walked;
-        for (const std::string& fault : Judge(protocol, succeeded, race)) {
-            if (IsKnown(protocol, c.mode, fault))
-                std::cout << "[ known    ] " << Describe(protocol, c, made, race) << ": " << fault << std::endl;
-            else
-                faults.push_back(Describe(protocol, c, made, race) + ": " + fault);
-        }
+        for (const std::string& fault : Judge(protocol, succeeded, race))
+            faults.push_back(Describe(protocol, c, made, race) + ": " + fault);
     }
     std::cout << "[ steps    ] " << protocol.name << ": " << walked << " cases walked" << std::endl;
     EXPECT_TRUE(faults.empty()) << faults.size() << " cases end in a fault; the first:\n"
