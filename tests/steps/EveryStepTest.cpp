@@ -522,12 +522,6 @@ std::string CallList(const std::vector<const char*>& calls, std::size_t from = 0
 TEST_P(EveryStep, EachCallFailedRacedAndKilledLeavesANamedStateThatRestoreMends)
 {
     const Protocol protocol = Protocols()[GetParam()];
-#ifdef _WIN32
-    // Found there: a case of an earlier run leaves a handle on the report open, so that the next case cannot
-    // write its folder afresh. Reported; walked natively until it is mended.
-    if (protocol.kind == Kind::Verify)
-        GTEST_SKIP() << "a run leaves a handle open on Windows";
-#endif
     bool succeeded = false;
     bool reached = false;
 
@@ -586,7 +580,15 @@ TEST_P(EveryStep, EachCallFailedRacedAndKilledLeavesANamedStateThatRestoreMends)
         plan.mode = c.mode;
         plan.at = c.at;
         if (c.mode == StepMode::Race)
-            plan.act = [&] { PlayAnotherProgram(c, race, protocol.kind == Kind::Verify); };
+            plan.act = [&] {
+                // Called from inside a system call: whatever fails here must not unwind through the run,
+                // which would lose the handle the call just made. An act that cannot be done is no act.
+                try {
+                    PlayAnotherProgram(c, race, protocol.kind == Kind::Verify);
+                } catch (const std::exception&) {
+                    race.happened = false;
+                }
+            };
         const std::vector<const char*> made = Walk(protocol, plan, succeeded, reached);
         if (!WaitForAnotherProgram())
             race.happened = false;
