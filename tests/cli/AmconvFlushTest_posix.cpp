@@ -232,7 +232,13 @@ TEST(Amconv, BatchLooksAtEachFileAgainBeforeItsLine)
     } cases[] = {
         {"the converted file moved away", {"JAROKONV_TEST_MOVE=A.AMB=moved"}, back, sample, false},
         {"the converted file removed", {"JAROKONV_TEST_REMOVE=A.AMB"}, back, sample, false},
-        {"the converted file rewritten in place", {"JAROKONV_TEST_REWRITE=A.AMB"}, back, sample, false},
+        // Its bytes are another program's now: not removed, the original kept under the backup's name.
+        {"the converted file rewritten in place",
+         {"JAROKONV_TEST_REWRITE=A.AMB"},
+         " The original is kept as A_OLD.AMB: the incomplete conversion A.AMB could not be removed; run `amconv "
+         "--restore A.AMB`.",
+         "#" + converted.substr(1),
+         true},
         {"another file moved onto the converted one",
          {"JAROKONV_TEST_MOVE=other=A.AMB"},
          " The original is kept as A_OLD.AMB: putting it back failed (I/O error 183).",
