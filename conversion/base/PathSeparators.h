@@ -23,4 +23,12 @@ std::basic_string<Char> NameAfterLastSeparator(const std::basic_string<Char>& pa
     return separator == std::basic_string<Char>::npos ? path : path.substr(separator + 1);
 }
 
+// The part of a path up to and with its last separator, where a new name in the same folder goes; empty
+// for a name alone.
+template <typename Char>
+std::basic_string<Char> FolderPartWithSeparator(const std::basic_string<Char>& path)
+{
+    return path.substr(0, path.size() - NameAfterLastSeparator(path).size());
+}
+
 #endif

@@ -62,10 +62,8 @@ bool NamesHoldOneFile(const NativeString&, const NativeString&) { return false; 
 std::vector<NativeString> NamesBeside(const NativeString& path, const NativeString& beginning)
 {
     std::vector<NativeString> found;
-    const std::size_t separator = LastSeparator(path);
-    const NativeString folderPart = separator == NativeString::npos ? NativeString() : path.substr(0, separator + 1);
     WIN32_FIND_DATAW entry;
-    const HANDLE search = SystemCall().FindFirstFileW((folderPart + beginning + L"*").c_str(), &entry);
+    const HANDLE search = SystemCall().FindFirstFileW((FolderPartWithSeparator(path) + beginning + L"*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
         return found;
     do {
@@ -278,8 +276,7 @@ OutputFile::OutputFile(const NativeString& path, const InputFile&, NewFileOwner,
     if (naming == NewFileName::TemporaryUntilPlaced && !NameIsTaken(path)) {
         RefuseNameWindowsChanges(path);
         RefuseDeviceName(path);
-        const std::size_t separator = LastSeparator(path);
-        const NativeString folder = separator == NativeString::npos ? NativeString() : path.substr(0, separator + 1);
+        const NativeString folder = FolderPartWithSeparator(path);
         // Asked before the file exists: a failure after its creation would leave it behind.
         const NativeString ownPath = FullPath(path);
         for (unsigned attempt = 0; attempt < 100; ++attempt) {

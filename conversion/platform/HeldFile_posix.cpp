@@ -54,8 +54,7 @@ HeldFolder::~HeldFolder() = default;
 
 NativeString HeldFolder::PathOf(const NativeString& name) const
 {
-    const std::size_t separator = LastSeparator(system_->path);
-    return (separator == NativeString::npos ? NativeString() : system_->path.substr(0, separator + 1)) + name;
+    return FolderPartWithSeparator(system_->path) + name;
 }
 
 NativeString HeldFolder::FreeName(const std::function<NativeString(std::uint64_t random)>& nameFor) const

@@ -12,17 +12,6 @@
 
 #include <windows.h>
 
-namespace {
-
-// The path up to and with its last separator: where a new name in the same folder goes.
-NativeString FolderPartOf(const NativeString& path)
-{
-    const std::size_t separator = LastSeparator(path);
-    return separator == NativeString::npos ? NativeString() : path.substr(0, separator + 1);
-}
-
-}  // namespace
-
 NameStep NameStep::Taken() { return NameStep(AlreadyExistsCode); }
 
 bool NameStep::NameTaken() const { return code_ == AlreadyExistsCode || code_ == FileExistsCode; }
@@ -37,7 +26,7 @@ HeldFolder::HeldFolder(const NativeString& pathInIt) : system_(new System{pathIn
 
 HeldFolder::~HeldFolder() = default;
 
-NativeString HeldFolder::PathOf(const NativeString& name) const { return FolderPartOf(system_->path) + name; }
+NativeString HeldFolder::PathOf(const NativeString& name) const { return FolderPartWithSeparator(system_->path) + name; }
 
 // A taken name is found by the rename that would use it.
 NativeString HeldFolder::FreeName(const std::function<NativeString(std::uint64_t random)>& nameFor) const
@@ -54,13 +43,13 @@ NameStep HeldFolder::Exchange(const NativeString&, const NativeString&) const
 NameStep HeldFolder::Flush() const
 {
     const NativeString folderPath =
-        FolderPartOf(system_->path).empty() ? NativeString(L".") : FolderPartOf(system_->path);
+        FolderPartWithSeparator(system_->path).empty() ? NativeString(L".") : FolderPartWithSeparator(system_->path);
     const Handle folder(SystemCall().CreateFileW(folderPath.c_str(), FILE_ADD_FILE,
                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr),
                         folderPath);
     if (folder.Get() == INVALID_HANDLE_VALUE || !SystemCall().FlushFileBuffers(folder.Get()))
-        return NameStep(static_cast<long>(GetLastError()));
+        return NameStep(LastError(folderPath).Code());
     return NameStep::Done();
 }
 
@@ -134,7 +123,7 @@ bool HeldFile::Unchanged(bool) const { return true; }
 
 NameStep HeldFile::MoveTo(const NativeString&, const NativeString& to) const
 {
-    const NativeString fullPath = to == name_ ? system_->fullPath : FolderPartOf(system_->fullPath) + to;
+    const NativeString fullPath = to == name_ ? system_->fullPath : FolderPartWithSeparator(system_->fullPath) + to;
     return NameStep(static_cast<long>(RenameByHandle(*system_->file, fullPath)));
 }
 

@@ -30,11 +30,10 @@ std::map<NativeString, std::vector<NativeString>> listedFolders;
 // names the files of a folder one after the other.
 const std::vector<NativeString>& LeftoverNamesCached(const NativeString& path)
 {
-    std::map<NativeString, std::vector<NativeString>>& byFolder = listedFolders;
-    const NativeString folder = path.substr(0, path.size() - NameAfterLastSeparator(path).size());
-    auto found = byFolder.find(folder);
-    if (found == byFolder.end())
-        found = byFolder.emplace(folder, Folder::LeftoverNamesBeside(path)).first;
+    const NativeString folder = FolderPartWithSeparator(path);
+    auto found = listedFolders.find(folder);
+    if (found == listedFolders.end())
+        found = listedFolders.emplace(folder, Folder::LeftoverNamesBeside(path)).first;
     return found->second;
 }
 

@@ -5,6 +5,7 @@
 #include "run/ConvertReportFile.h"
 #include "run/RunBlocks.h"
 #include "RecordingSink.h"
+#include "ReplacedSystemCalls.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -58,11 +59,6 @@ SystemCalls FailingThePlannedCall()
     return calls;
 }
 
-// Puts the system's own table back, however the test ends.
-struct SystemCallsPutBack {
-    ~SystemCallsPutBack() { SystemCall() = RealSystemCalls(); }
-};
-
 // The table that fails the planned call, in use for the object's life.
 class PlannedFailure {
 public:
@@ -74,7 +70,7 @@ public:
     }
 
 private:
-    SystemCallsPutBack putBack_;
+    ReplacedSystemCalls putBack_;  // the system's own table back, however the test ends
 };
 
 // The two runs that write: in place (the original renamed to its backup name, the new file under its name)
@@ -161,8 +157,8 @@ TEST(FullPath, ThatGrowsBetweenItsQueryAndItsFetchIsAskedForAgain)
     WriteBytes(report, Report);
     RecordingSink sink;
     {
-        const SystemCallsPutBack putBack;
-        SystemCall().GetFullPathNameW = FullPathGrowingAfterEachQuery;
+        ReplacedSystemCalls calls;
+        calls->GetFullPathNameW = FullPathGrowingAfterEachQuery;
         ConvertReportFile(report, sink);
     }
     EXPECT_EQ(ReadBytes(folder.File(NATIVE_TEXT("A_OLD.AMB"))), Report);

@@ -4,7 +4,7 @@
 #include "run/ConvertReportFile.h"
 #include "base/ErrorCodes.h"
 #include "base/InOutError.h"
-#include "platform/SystemCalls.h"
+#include "ReplacedSystemCalls.h"
 #include "rules/RecordRules.h"
 #include "RecordingSink.h"
 #include "ReferenceConversion.h"
@@ -311,29 +311,28 @@ TEST_F(VerifyRestore, ARestoreWhoseFlushFailsSaysTheOriginalIsUnderTheReportsNam
 {
     const std::string original = MakeReport(40, RecordLayout::Column195, true).original;
     const NativeString report = Converted(NATIVE_TEXT("R.AM1"), original);
-    struct TableRestored {
-        ~TableRestored() { SystemCall() = RealSystemCalls(); }
-    } restored;
+    {
+        ReplacedSystemCalls calls;
 #ifdef _WIN32
-    SystemCall().FlushFileBuffers = [](HANDLE) -> BOOL {
-        SetLastError(ERROR_IO_DEVICE);
-        return FALSE;
-    };
+        calls->FlushFileBuffers = [](HANDLE) -> BOOL {
+            SetLastError(ERROR_IO_DEVICE);
+            return FALSE;
+        };
 #else
-    SystemCall().fsync = [](int) {
-        errno = EIO;
-        return -1;
-    };
+        calls->fsync = [](int) {
+            errno = EIO;
+            return -1;
+        };
 #endif
 
-    try {
-        RestoreReportFile(report, sink, blocks);
-        ADD_FAILURE() << "the restore reported success without its flush";
-    } catch (const EInOutError& failure) {
-        EXPECT_EQ(failure.Code(), IoDeviceCode);
-        EXPECT_EQ(failure.OriginalKeptAs(), report);
+        try {
+            RestoreReportFile(report, sink, blocks);
+            ADD_FAILURE() << "the restore reported success without its flush";
+        } catch (const EInOutError& failure) {
+            EXPECT_EQ(failure.Code(), IoDeviceCode);
+            EXPECT_EQ(failure.OriginalKeptAs(), report);
+        }
     }
-    SystemCall() = RealSystemCalls();
     EXPECT_EQ(ReadBytes(report), original);
     EXPECT_EQ(FolderContents(folder.Path()), std::vector<NativeString>{NATIVE_TEXT("R.AM1")});
 }
